@@ -1,0 +1,210 @@
+// A hit from a real search opened in the real viewer, as the program installs it, and the viewer
+// driven by hand inside its modal loop: highlighting, searching, a typed correction saved, tag
+// removal, and the pane after the viewer has closed.
+#include "window_fixture.h"
+
+#include "editor.h"
+#include "form_search.h"
+#include "result_pane.h"
+#include "tagjanp.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+namespace fs = std::filesystem;
+using namespace textsearch;
+
+namespace {
+
+class ViewerOpenTest : public WindowFixture {
+  protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        Write("color.ini", "表示\r\n");
+        Write("data/a.txt", note_);
+        Write("ウェブ◇/n.html", html_);
+        Form().ShowViewer = ShowHitInViewer;
+    }
+    void TearDown() override {
+        fs::permissions(root_ / "data" / "a.txt", fs::perms::owner_all);
+        WindowFixture::TearDown();
+    }
+    TResultPane& Pane() { return *Form().RichEdit1; }
+    void SearchFor(const char* keywordUtf8, const QString& folder = QStringLiteral("data")) {
+        ChooseFolder(folder);
+        Form().ComboBox1->setEditText(QString::fromUtf8(keywordUtf8));
+        QTest::mouseClick(Form().SearchBtn, Qt::LeftButton);
+        ASSERT_FALSE(Form().Searching());
+    }
+    int LineOf(const char* utf8) {
+        for (int i = 0; i < Pane().LineCount(); ++i)
+            if (Pane().Line(i) == S(utf8)) return i;
+        return -1;
+    }
+    // The caret on the pane line `utf8`, the open button, and `body` run on the viewer once it
+    // is up; the viewer is closed with its own button afterwards, whatever the body did.
+    void OpenWith(const char* utf8, std::function<void(TForm4&)> body) {
+        const int line = LineOf(utf8);
+        ASSERT_GE(line, 0) << utf8;
+        Pane().SetSelStart(Pane().PositionOfLine(line) + 4);
+        bool ran = false;
+        auto* poll = new QTimer(&Form());
+        int tries = 0;
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            TForm4* viewer = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* v = qobject_cast<TForm4*>(w); v && v->isVisible()) viewer = v;
+            // The opening steps have run once the caption is the note's path.
+            if (viewer && viewer->windowTitle() != app::U("ファイル名")) {
+                poll->stop();
+                ran = true;
+                body(*viewer);
+                QTest::mouseClick(viewer->BitBtn5, Qt::LeftButton);
+            } else if (++tries > 500) {
+                poll->stop();
+            }
+        });
+        poll->start(10);
+        QTest::mouseClick(Form().BitBtn9, Qt::LeftButton);
+        delete poll;
+        EXPECT_TRUE(ran) << "the viewer did not come up";
+    }
+    // Characters typed on the keyboard, each a key press and release carrying its text.
+    static void Type(QWidget* w, const QString& text) {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(w, &release);
+        }
+    }
+    static std::pair<int, int> Selection(TForm4& v) {
+        return {v.Editor1->SelStart(), v.Editor1->SelLength()};
+    }
+    // Pixels of the document drawn in the reserve words' background (red).
+    static int RedPixels(TForm4& v) {
+        const QImage image = v.Editor1->viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == QColor(255, 0, 0)) ++n;
+        return n;
+    }
+    std::string OnDisk(const char* rel) const { return ReadFile(root_ / rel); }
+
+    // "はじめに" CR LF is 10 bytes: the hit line starts there, the half-width line at 34.
+    const char* note_ = "はじめに\r\nガイドの表示を確かめる\r\nｶﾞｲﾄﾞ 二つ目\r\nソ能ポの順\r\n"
+                        "表示 のおわり\r\n";
+    const char* html_ =
+        "<html><body>\r\n<p>章のはじめ</p>\r\n<b>ソ表能ポ</b>\r\n</body></html>\r\n";
+};
+
+TEST_F(ViewerOpenTest, AHitOpensHighlightedSearchableAndATypedCorrectionIsSaved) {
+    SearchFor("ガイド");
+    const std::string before = OnDisk("data/a.txt");
+    const std::string corrected = S("はじめに\r\nガイドの表示を確かめる\r\nｶﾞｲﾄﾞ 二つ目\r\n"
+                                    "ソ表能ポの順\r\n表示 のおわり\r\n");
+    OpenWith("    ガイドの表示を確かめる", [&](TForm4& v) {
+        EXPECT_EQ(v.windowTitle(), app::PathToQ(Root() + "/data/a.txt"));
+        EXPECT_EQ(Selection(v), std::make_pair(10, 22));
+        EXPECT_EQ(v.Editor1->SelText(), S("ガイドの表示を確かめる"));
+        EXPECT_FALSE(v.BitBtn7->isEnabled());
+        EXPECT_FALSE(v.BitBtn1->isEnabled());
+        // No hourglass over a viewer that waits on the user.
+        EXPECT_EQ(platform_.waitCursorDepth, 0);
+        // "表示" stands alone on the last line: painted white on red.
+        EXPECT_GT(RedPixels(v), 0);
+
+        // Width-insensitive, from the search dialog; then back up.
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<TFormSearch*>(QApplication::activeModalWidget());
+            if (!d) return;
+            d->ComboBox1->setEditText(app::U("ガイド"));
+            d->chkNoMatchZenkaku->click();
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(v.BitBtn4, Qt::LeftButton);
+        EXPECT_EQ(v.FSearchOptions, soDown | soNoMatchZenkaku);
+        EXPECT_EQ(Selection(v), std::make_pair(34, 5)); // ｶﾞｲﾄﾞ
+        QTest::mouseClick(v.BitBtn2, Qt::LeftButton);
+        EXPECT_EQ(Selection(v), std::make_pair(10, 6));
+        QTest::mouseClick(v.BitBtn3, Qt::LeftButton);
+        EXPECT_EQ(Selection(v), std::make_pair(34, 5));
+        EXPECT_TRUE(platform_.messages.empty());
+
+        // The missing kanji typed after "ソ".
+        v.Editor1->setFocus();
+        v.Editor1->SetSelStart(static_cast<int>(S("はじめに\r\nガイドの表示を確かめる\r\n"
+                                                  "ｶﾞｲﾄﾞ 二つ目\r\nソ")
+                                                    .size()));
+        Type(v.Editor1, app::U("表"));
+        EXPECT_EQ(v.Editor1->Lines().Text(), corrected);
+        EXPECT_TRUE(v.BitBtn1->isEnabled());
+
+        // A note that cannot be written: a message, and nothing changes on either side.
+        fs::permissions(root_ / "data" / "a.txt", fs::perms::owner_read);
+        QTest::mouseClick(v.BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(platform_.messages.size(), 1u);
+        EXPECT_EQ(OnDisk("data/a.txt"), before);
+        EXPECT_EQ(v.Editor1->Lines().Text(), corrected);
+        EXPECT_TRUE(v.BitBtn1->isEnabled());
+
+        fs::permissions(root_ / "data" / "a.txt", fs::perms::owner_all);
+        QTest::mouseClick(v.BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(platform_.messages.size(), 1u);
+        EXPECT_FALSE(v.BitBtn1->isEnabled());
+    });
+    // Exactly the typed character went in.
+    EXPECT_EQ(OnDisk("data/a.txt"), corrected);
+    // Back in the main window: the hit line is selected again.
+    EXPECT_EQ(Pane().SelText(), S("ガイドの表示を確かめる"));
+    EXPECT_EQ(platform_.waitCursorDepth, 0);
+}
+
+TEST_F(ViewerOpenTest, AnHtmlHitShowsItsTextWithoutTagsAndNeverSavesIt) {
+    // An HTML folder, the browser not chosen: the viewer shows the note.
+    Form().RadioButton2->setChecked(true);
+    ChooseFolder(QString::fromUtf8("ウェブ◇"));
+    ASSERT_TRUE(Form().CheckBox4->isVisible());
+    ASSERT_FALSE(Form().CheckBox4->isChecked());
+    SearchFor("章", QString::fromUtf8("ウェブ◇"));
+    OpenWith("    <p>章のはじめ</p>", [&](TForm4& v) {
+        EXPECT_EQ(v.windowTitle(), app::PathToQ(Root() + "/" + S("ウェブ◇") + "/n.html"));
+        EXPECT_EQ(v.Editor1->SelText(), S("<p>章のはじめ</p>"));
+        ASSERT_TRUE(v.BitBtn7->isEnabled());
+        QTest::mouseClick(v.BitBtn7, Qt::LeftButton);
+        EXPECT_EQ(v.Editor1->Lines().Text(), S("　\r\n章のはじめ\r\nソ表能ポ\r\n"));
+        EXPECT_FALSE(v.BitBtn7->isEnabled());
+        // Typing into the stripped text does not make it savable.
+        v.Editor1->setFocus();
+        QTest::keyClicks(v.Editor1, QStringLiteral("x"));
+        EXPECT_EQ(v.Editor1->Lines().Text(), S("x　\r\n章のはじめ\r\nソ表能ポ\r\n"));
+        EXPECT_FALSE(v.BitBtn1->isEnabled());
+    });
+    EXPECT_EQ(ReadFile(root_ / "ウェブ◇" / "n.html"), S(html_));
+    EXPECT_TRUE(platform_.messages.empty());
+    EXPECT_TRUE(platform_.openedIn.empty());
+    EXPECT_EQ(Pane().SelText(), S("<p>章のはじめ</p>"));
+}
+
+TEST_F(ViewerOpenTest, ANoteChangedSinceTheSearchOpensAtItsStart) {
+    SearchFor("ガイド");
+    Write("data/a.txt", "はじめに\r\n書き換えた\r\n");
+    OpenWith("    ガイドの表示を確かめる", [&](TForm4& v) {
+        EXPECT_EQ(Selection(v), std::make_pair(0, 0));
+        EXPECT_EQ(v.Editor1->Lines().Text(), S("はじめに\r\n書き換えた\r\n"));
+    });
+    ASSERT_EQ(platform_.MessageTexts(),
+              std::vector<std::string>{S("ジャンプする行の指定を間違えているようです。")});
+    EXPECT_EQ(OnDisk("data/a.txt"), S("はじめに\r\n書き換えた\r\n"));
+}
+
+} // namespace
