@@ -16,27 +16,27 @@ namespace app {
 
 FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FindDialog"));
-    setWindowTitle(U("検索"));
+    setWindowTitle(Utf8ToQ("検索"));
     setModal(false);
 
-    auto* label = new QLabel(U("検索する文字列(&N):"), this);
+    auto* label = new QLabel(Utf8ToQ("検索する文字列(&N):"), this);
     TextEdit = new QLineEdit(this);
     TextEdit->setObjectName(QStringLiteral("FindText"));
     label->setBuddy(TextEdit);
-    WholeWord = new QCheckBox(U("単語単位で探す(&W)"), this);
-    MatchCase = new QCheckBox(U("大文字と小文字を区別する(&C)"), this);
-    auto* direction = new QGroupBox(U("方向"), this);
-    Up = new QRadioButton(U("上へ(&U)"), direction);
-    Down = new QRadioButton(U("下へ(&D)"), direction);
+    WholeWord = new QCheckBox(Utf8ToQ("単語単位で探す(&W)"), this);
+    MatchCase = new QCheckBox(Utf8ToQ("大文字と小文字を区別する(&C)"), this);
+    auto* direction = new QGroupBox(Utf8ToQ("方向"), this);
+    Up = new QRadioButton(Utf8ToQ("上へ(&U)"), direction);
+    Down = new QRadioButton(Utf8ToQ("下へ(&D)"), direction);
     Down->setChecked(true);
     auto* dirRow = new QHBoxLayout(direction);
     dirRow->addWidget(Up);
     dirRow->addWidget(Down);
-    FindNext = new QPushButton(U("次を検索(&F)"), this);
+    FindNext = new QPushButton(Utf8ToQ("次を検索(&F)"), this);
     FindNext->setObjectName(QStringLiteral("FindNext"));
     FindNext->setDefault(true);
     FindNext->setEnabled(false);
-    Cancel = new QPushButton(U("キャンセル"), this);
+    Cancel = new QPushButton(Utf8ToQ("キャンセル"), this);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(label, 0, 0);

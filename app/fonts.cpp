@@ -11,14 +11,17 @@ namespace {
 // Installed families to try for a requested face, best first. The IPA fonts come with the
 // fonts-ipafont-gothic package; the rest are fallbacks found on other systems.
 QStringList Candidates(const QString& face) {
-    const bool fixed = face.compare(U("FixedSys"), Qt::CaseInsensitive) == 0 ||
-                       face.contains(U("ＭＳ ゴシック")) || face.contains(U("ＭＳ 明朝"));
+    const bool fixed = face.compare(Utf8ToQ("FixedSys"), Qt::CaseInsensitive) == 0 ||
+                       face.contains(Utf8ToQ("ＭＳ ゴシック")) ||
+                       face.contains(Utf8ToQ("ＭＳ 明朝"));
     if (fixed)
-        return {U("IPAGothic"), U("IPAゴシック"), U("Noto Sans Mono CJK JP"), U("VL Gothic"),
-                U("MS Gothic"), U("Osaka－等幅"), U("DejaVu Sans Mono"),      U("Monospace")};
-    return {U("IPAPGothic"), U("IPAPゴシック"), U("Noto Sans CJK JP"),
-            U("VL PGothic"), U("MS PGothic"),   U("Hiragino Sans"),
-            U("Meiryo"),     U("IPAGothic"),    U("Sans Serif")};
+        return {
+            Utf8ToQ("IPAGothic"),        Utf8ToQ("IPAゴシック"), Utf8ToQ("Noto Sans Mono CJK JP"),
+            Utf8ToQ("VL Gothic"),        Utf8ToQ("MS Gothic"),   Utf8ToQ("Osaka－等幅"),
+            Utf8ToQ("DejaVu Sans Mono"), Utf8ToQ("Monospace")};
+    return {Utf8ToQ("IPAPGothic"), Utf8ToQ("IPAPゴシック"), Utf8ToQ("Noto Sans CJK JP"),
+            Utf8ToQ("VL PGothic"), Utf8ToQ("MS PGothic"),   Utf8ToQ("Hiragino Sans"),
+            Utf8ToQ("Meiryo"),     Utf8ToQ("IPAGothic"),    Utf8ToQ("Sans Serif")};
 }
 
 QFont Map(const std::string& sjisFaceName) {
@@ -34,7 +37,8 @@ QFont Map(const std::string& sjisFaceName) {
     for (const QString& c : candidates)
         if (families.contains(c)) present << c;
     font.setFamilies(present.isEmpty() ? candidates : present);
-    if (face.compare(U("FixedSys"), Qt::CaseInsensitive) == 0) font.setStyleHint(QFont::Monospace);
+    if (face.compare(Utf8ToQ("FixedSys"), Qt::CaseInsensitive) == 0)
+        font.setStyleHint(QFont::Monospace);
     return font;
 }
 

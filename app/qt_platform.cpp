@@ -70,7 +70,7 @@ class QtPlatform final : public Platform {
         box.setText(ToQ(text));
         box.setStandardButtons(QMessageBox::Ok);
         if (kind == MessageKind::Confirm) {
-            box.setWindowTitle(U("確認"));
+            box.setWindowTitle(Utf8ToQ("確認"));
             box.setIcon(QMessageBox::Information);
         } else {
             box.setWindowTitle(QApplication::applicationDisplayName());
@@ -80,7 +80,7 @@ class QtPlatform final : public Platform {
 
     bool Ask(const Question& question) override {
         QMessageBox box(DialogParent());
-        box.setWindowTitle(U("確認"));
+        box.setWindowTitle(Utf8ToQ("確認"));
         box.setIcon(QMessageBox::Question);
         box.setText(ToQ(question.text));
         QPushButton* yes = box.addButton(ToQ(question.yes), QMessageBox::AcceptRole);

@@ -32,7 +32,7 @@ std::int64_t CoarseClockMs();
 QColor ToQColor(std::uint32_t color);
 std::uint32_t FromQColor(const QColor& color);
 // A UTF-8 literal from the source to a QString (captions written in the code).
-inline QString U(const char* utf8) {
+inline QString Utf8ToQ(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 

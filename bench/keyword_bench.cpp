@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     pane.EndBulkAppend();
     pane.SetSelStart(0);
 
-    keywords.Memo1->setPlainText(app::U("東京駅\n//赤\n新大阪\n//緑\nのぞみ\nABC\n見当たらない語"));
+    keywords.Memo1->setPlainText(
+        app::Utf8ToQ("東京駅\n//赤\n新大阪\n//緑\nのぞみ\nABC\n見当たらない語"));
     QElapsedTimer t;
     t.start();
     keywords.BitBtn1Click();

@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -33,7 +33,7 @@ std::string MakeText(size_t bytes, bool dense, unsigned seed) {
                            "です",     "ます", "ある"};
     std::vector<std::string> sj;
     for (const char* w : words)
-        sj.push_back(S(w));
+        sj.push_back(Sjis(w));
     std::mt19937 rng(seed);
     std::string out;
     out.reserve(bytes + 256);
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
                 mb, runs);
     for (bool dense : {false, true}) {
         for (const char* word : {"Quelvra", "索引語"}) {
-            const std::string needle = S(word);
+            const std::string needle = Sjis(word);
             const std::string body = MakeText(bytes, dense, 7);
             const std::string forward = body + " " + needle;
             const std::string backward = needle + " " + body;

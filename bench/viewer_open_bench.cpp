@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -39,7 +39,7 @@ std::string MakeLines(size_t bytes, const std::string& hitLine,
                       unsigned seed) {
     std::vector<std::string> sj;
     for (const char* w : words)
-        sj.push_back(S(w));
+        sj.push_back(Sjis(w));
     std::mt19937 rng(seed);
     std::string out;
     out.reserve(bytes + 1024);
@@ -155,7 +155,7 @@ int Screenshot(const std::string& noteUtf8, const std::string& colorUtf8, const 
     form.show();
     while (form.Editor1->SelLength() == 0)
         QApplication::processEvents();
-    form.FSearchText = S("USB");
+    form.FSearchText = Sjis("USB");
     form.FSearchOptions = textsearch::soDown | textsearch::soNoMatchZenkaku;
     form.SearchAgain();
     form.SearchAgain();
@@ -201,11 +201,11 @@ int main(int argc, char** argv) {
     const fs::path dir = fs::temp_directory_path() / "quelvra-viewer-bench";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string hitLine = S("ここが検索で見つかった行です 目印");
+    const std::string hitLine = Sjis("ここが検索で見つかった行です 目印");
     const std::string note = MakeNote(static_cast<size_t>(mb * 1024 * 1024), hitLine);
     std::ofstream(dir / "note.txt", std::ios::binary) << note;
     std::ofstream(dir / "hit.txt", std::ios::binary) << hitLine;
-    std::ofstream(dir / "color.ini", std::ios::binary) << S("検索\r\nテキスト\r\n");
+    std::ofstream(dir / "color.ini", std::ios::binary) << Sjis("検索\r\nテキスト\r\n");
     const std::string d = cp932::PathFromNative(dir.string());
     TViewerHit hit{d + "/note.txt", "note.txt", hitLine};
 
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
 
         // A word that is only on the hit line, searched from the top down and back up.
         form.Editor1->SetSelStart(0);
-        form.FSearchText = S("目印");
+        form.FSearchText = Sjis("目印");
         form.FSearchOptions = textsearch::soDown | textsearch::soNoMatchZenkaku;
         t.restart();
         if (!form.SearchAgain()) return 3;

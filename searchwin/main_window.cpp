@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
-using app::U;
+using app::Utf8ToQ;
 
 namespace {
 
@@ -29,7 +29,7 @@ QToolButton* PictureButton(QWidget* parent, const char* name, QStyle::StandardPi
     b->setIcon(parent->style()->standardIcon(icon));
     b->setIconSize(QSize(22, 22));
     b->setAutoRaise(false);
-    if (tip && *tip) b->setToolTip(U(tip));
+    if (tip && *tip) b->setToolTip(Utf8ToQ(tip));
     b->setAccessibleName(b->toolTip());
     return b;
 }
@@ -50,7 +50,7 @@ TForm1::TForm1(const std::string& programDir, QWidget* parent) : QMainWindow(par
     DialogFolder = cp932::PathFromNative(QDir::homePath().toStdString());
 
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(U("Quelvra　v5.7"));
+    setWindowTitle(Utf8ToQ("Quelvra　v5.7"));
     setFont(app::MapFont(cp932::FromUtf8("ＭＳ Ｐゴシック"), 14));
     resize(807, 617);
 
@@ -91,12 +91,12 @@ void TForm1::CreateControls() {
     column->addWidget(Panel1);
 
     // Extension group and the marks check box, under the data group until it is shifted aside.
-    GroupBox4 = Named(new QGroupBox(U("拡張子"), Panel1), "GroupBox4");
+    GroupBox4 = Named(new QGroupBox(Utf8ToQ("拡張子"), Panel1), "GroupBox4");
     GroupBox4->setGeometry(8, 2, 108, 112);
-    RadioButton1 = Named(new QRadioButton(U("*.txt"), GroupBox4), "RadioButton1");
-    RadioButton2 = Named(new QRadioButton(U("*.html　◇"), GroupBox4), "RadioButton2");
-    RadioButton11 = Named(new QRadioButton(U("*.htm 　◆"), GroupBox4), "RadioButton11");
-    RadioButton3 = Named(new QRadioButton(U("*.    　□"), GroupBox4), "RadioButton3");
+    RadioButton1 = Named(new QRadioButton(Utf8ToQ("*.txt"), GroupBox4), "RadioButton1");
+    RadioButton2 = Named(new QRadioButton(Utf8ToQ("*.html　◇"), GroupBox4), "RadioButton2");
+    RadioButton11 = Named(new QRadioButton(Utf8ToQ("*.htm 　◆"), GroupBox4), "RadioButton11");
+    RadioButton3 = Named(new QRadioButton(Utf8ToQ("*.    　□"), GroupBox4), "RadioButton3");
     RadioButton1->setGeometry(6, 18, 100, 20);
     RadioButton2->setGeometry(6, 40, 100, 20);
     RadioButton11->setGeometry(6, 62, 100, 20);
@@ -105,43 +105,43 @@ void TForm1::CreateControls() {
     Edit2 = Named(new QLineEdit(QStringLiteral("txt"), GroupBox4), "Edit2");
     Edit2->setGeometry(38, 84, 34, 20);
     Edit2->setAttribute(Qt::WA_InputMethodEnabled, false);
-    Edit2->setAccessibleName(U("その他の拡張子"));
-    CheckBox5 = Named(new QCheckBox(U("◇◆□（裏技）"), Panel1), "CheckBox5");
+    Edit2->setAccessibleName(Utf8ToQ("その他の拡張子"));
+    CheckBox5 = Named(new QCheckBox(Utf8ToQ("◇◆□（裏技）"), Panel1), "CheckBox5");
     CheckBox5->setToolTip(
-        U("ﾌｫﾙﾀﾞｰに◇◆□のいずれかの文字を含めておくことで拡張子の選択を自動化します。"));
+        Utf8ToQ("ﾌｫﾙﾀﾞｰに◇◆□のいずれかの文字を含めておくことで拡張子の選択を自動化します。"));
     CheckBox5->setGeometry(8, 120, 108, 22);
 
-    GroupBox3 = Named(new QGroupBox(U("検索データ　  *.txt "), Panel1), "GroupBox3");
+    GroupBox3 = Named(new QGroupBox(Utf8ToQ("検索データ　  *.txt "), Panel1), "GroupBox3");
     GroupBox3->setAutoFillBackground(true);
     GroupBox3->installEventFilter(this);
     ComboBox3 = Named(new QComboBox(GroupBox3), "ComboBox3");
     ComboBox3->setEditable(false);
     ComboBox3->setMaxVisibleItems(20);
-    ComboBox3->setToolTip(U("フォルダー名が表示されます"));
+    ComboBox3->setToolTip(Utf8ToQ("フォルダー名が表示されます"));
     ComboBox3->setAccessibleName(ComboBox3->toolTip());
     Edit1 = Named(new QLineEdit(GroupBox3), "Edit1");
     Edit1->setReadOnly(true);
-    Edit1->setAccessibleName(U("選んだフォルダー"));
+    Edit1->setAccessibleName(Utf8ToQ("選んだフォルダー"));
     SpeedButton1 =
         PictureButton(GroupBox3, "SpeedButton1", QStyle::SP_DirOpenIcon, "フォルダーを選びます");
     ListBox1 = Named(new QListWidget(GroupBox3), "ListBox1");
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBox1->setFocusPolicy(Qt::ClickFocus);
-    ListBox1->setToolTip(U("ファイル名のダブルクリックでファイルが開きます"));
+    ListBox1->setToolTip(Utf8ToQ("ファイル名のダブルクリックでファイルが開きます"));
     ListBox1->setAccessibleName(ListBox1->toolTip());
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     RadioButton4 = Named(new QRadioButton(GroupBox3), "RadioButton4");
     RadioButton5 = Named(new QRadioButton(GroupBox3), "RadioButton5");
     RadioButton12 = Named(new QRadioButton(GroupBox3), "RadioButton12");
     RadioButton6 = Named(new QRadioButton(GroupBox3), "RadioButton6");
-    RadioButton4->setToolTip(U("*.txt"));
-    RadioButton5->setToolTip(U("*.html"));
-    RadioButton12->setToolTip(U("*.htm"));
-    RadioButton6->setToolTip(U("*.???"));
+    RadioButton4->setToolTip(Utf8ToQ("*.txt"));
+    RadioButton5->setToolTip(Utf8ToQ("*.html"));
+    RadioButton12->setToolTip(Utf8ToQ("*.htm"));
+    RadioButton6->setToolTip(Utf8ToQ("*.???"));
     for (QRadioButton* r : {RadioButton4, RadioButton5, RadioButton12, RadioButton6})
         r->setAccessibleName(r->toolTip());
     RadioButton4->setChecked(true);
-    Animate1 = Named(new QLabel(U("検索中…"), GroupBox3), "Animate1");
+    Animate1 = Named(new QLabel(Utf8ToQ("検索中…"), GroupBox3), "Animate1");
     Animate1->hide();
 
     // Keyword group, anchored at the right.
@@ -150,8 +150,8 @@ void TForm1::CreateControls() {
         auto* c = Named(new QComboBox(GroupBox1), name);
         c->setEditable(true);
         // The field takes the focus for a screen reader; the box itself is read by its text.
-        c->setAccessibleName(U(spoken));
-        c->lineEdit()->setAccessibleName(U(spoken));
+        c->setAccessibleName(Utf8ToQ(spoken));
+        c->lineEdit()->setAccessibleName(Utf8ToQ(spoken));
         c->setMaxVisibleItems(10);
         c->setInsertPolicy(QComboBox::NoInsert);
         c->setDuplicatesEnabled(true);
@@ -170,7 +170,7 @@ void TForm1::CreateControls() {
     Label4->setGeometry(298, 20, 24, 16);
     ComboBox4->setGeometry(324, 16, 124, 24);
 
-    SearchBtn = Named(new QPushButton(U("検索"), GroupBox1), "SearchBtn");
+    SearchBtn = Named(new QPushButton(Utf8ToQ("検索"), GroupBox1), "SearchBtn");
     SearchBtn->setDefault(true);
     SearchBtn->setAutoDefault(true);
     SearchBtn->setGeometry(8, 46, 80, 30);
@@ -179,7 +179,7 @@ void TForm1::CreateControls() {
     BitBtn5->hide();
     auto checkButton = [this](const char* name, std::uint32_t color, int y, const char* spoken) {
         auto* b = Named(new QPushButton(QStringLiteral("check"), GroupBox1), name);
-        b->setAccessibleDescription(U(spoken));
+        b->setAccessibleDescription(Utf8ToQ(spoken));
         QPalette p = b->palette();
         p.setColor(QPalette::ButtonText, app::ToQColor(color));
         b->setPalette(p);
@@ -207,13 +207,13 @@ void TForm1::CreateControls() {
     Label2 = statusLabel("Label2", 46);
     Label3 = statusLabel("Label3", 62);
 
-    CheckBox1 = Named(new QCheckBox(U("同"), GroupBox1), "CheckBox1");
-    CheckBox1->setToolTip(U("文字同一視辞書を使用します"));
+    CheckBox1 = Named(new QCheckBox(Utf8ToQ("同"), GroupBox1), "CheckBox1");
+    CheckBox1->setToolTip(Utf8ToQ("文字同一視辞書を使用します"));
     CheckBox1->setChecked(true);
-    CheckBox2 = Named(new QCheckBox(U("下"), GroupBox1), "CheckBox2");
-    CheckBox2->setToolTip(U("下位フォルダーを検索対象に含めます"));
-    CheckBox3 = Named(new QCheckBox(U("★"), GroupBox1), "CheckBox3");
-    CheckBox3->setToolTip(U("文頭に★を付けます"));
+    CheckBox2 = Named(new QCheckBox(Utf8ToQ("下"), GroupBox1), "CheckBox2");
+    CheckBox2->setToolTip(Utf8ToQ("下位フォルダーを検索対象に含めます"));
+    CheckBox3 = Named(new QCheckBox(Utf8ToQ("★"), GroupBox1), "CheckBox3");
+    CheckBox3->setToolTip(Utf8ToQ("文頭に★を付けます"));
     CheckBox1->setGeometry(230, 48, 44, 22);
     CheckBox2->setGeometry(276, 48, 44, 22);
     CheckBox3->setGeometry(322, 48, 44, 22);
@@ -239,7 +239,7 @@ void TForm1::CreateControls() {
     BitBtn13->hide();
     BitBtn9->setEnabled(false);
     CheckBox4 = Named(new QCheckBox(GroupBox1), "CheckBox4");
-    CheckBox4->setToolTip(U("ブラウザを表示します"));
+    CheckBox4->setToolTip(Utf8ToQ("ブラウザを表示します"));
     CheckBox4->setAccessibleName(CheckBox4->toolTip());
     CheckBox4->setGeometry(BitBtn9->x() + 22, 100, 14, 14);
     CheckBox4->hide();
@@ -261,11 +261,11 @@ void TForm1::CreateControls() {
     RichEdit1 = Named(new TResultPane(central), "RichEdit1");
     RichEdit1->setFont(app::MapFont(cp932::FromUtf8("ＭＳ Ｐゴシック"), 15));
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
-    RichEdit1->setAccessibleName(U("検索結果"));
+    RichEdit1->setAccessibleName(Utf8ToQ("検索結果"));
     column->addWidget(RichEdit1, 1);
     RichEdit2 = Named(new TResultPane(central), "RichEdit2");
     RichEdit2->SetWrap(false);
-    RichEdit2->setAccessibleName(U("作業用"));
+    RichEdit2->setAccessibleName(Utf8ToQ("作業用"));
     RichEdit2->setFont(app::MapFont(cp932::FromUtf8("ＭＳ Ｐゴシック"), 14));
     RichEdit2->hide();
     column->addWidget(RichEdit2);
@@ -276,12 +276,12 @@ void TForm1::CreateControls() {
 
 void TForm1::CreateMenus() {
     auto action = [](QMenu* menu, const char* name, const char* caption) {
-        QAction* a = menu->addAction(U(caption));
+        QAction* a = menu->addAction(Utf8ToQ(caption));
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
     auto submenu = [](QMenu* menu, const char* name, const char* caption) {
-        QMenu* m = menu->addMenu(U(caption));
+        QMenu* m = menu->addMenu(Utf8ToQ(caption));
         m->setObjectName(QString::fromLatin1(name));
         m->menuAction()->setObjectName(QString::fromLatin1(name));
         return m;

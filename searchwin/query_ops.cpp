@@ -84,7 +84,7 @@ void TForm1::or1Click() {
 
 void TForm1::not1Click() {
     QComboBox* field = ActiveKeywordField();
-    if (field && !field->currentText().isEmpty()) EditField(field, {}, app::U("[^◆]"));
+    if (field && !field->currentText().isEmpty()) EditField(field, {}, app::Utf8ToQ("[^◆]"));
 }
 
 void TForm1::notgoogle1Click() {

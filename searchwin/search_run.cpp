@@ -232,8 +232,8 @@ void TForm1::EndSearch() {
     Label3->show();
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, " %.2f", elapsed);
-    Label2->setText(QString::fromLatin1(seconds) + app::U("秒"));
-    Label3->setText(QString::number(HitCount) + app::U("個"));
+    Label2->setText(QString::fromLatin1(seconds) + app::Utf8ToQ("秒"));
+    Label3->setText(QString::number(HitCount) + app::Utf8ToQ("個"));
 
     app::platform().SetWaitCursor(false);
     for (QWidget* w : {static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn4),

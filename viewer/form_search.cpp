@@ -58,14 +58,14 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
 }
 
 QCheckBox* Check(QWidget* parent, const char* name, const char* caption, int x, int y) {
-    auto* c = new QCheckBox(app::U(caption), parent);
+    auto* c = new QCheckBox(app::Utf8ToQ(caption), parent);
     c->setObjectName(QString::fromLatin1(name));
     c->setGeometry(x, y, 200, 17);
     return c;
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption, int y) {
-    auto* b = new QPushButton(app::U(caption), parent);
+    auto* b = new QPushButton(app::Utf8ToQ(caption), parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(432, y, 80, 25);
     return b;
@@ -75,13 +75,13 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, int 
 
 TFormSearch::TFormSearch(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormSearch"));
-    setWindowTitle(app::U("検索"));
+    setWindowTitle(app::Utf8ToQ("検索"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFont(app::MapFont(cp932::FromUtf8("ＭＳ Ｐゴシック"), 12));
     setFixedSize(520, 159);
 
-    Label1 = new QLabel(app::U("検索する文字列(&T):"), this);
+    Label1 = new QLabel(app::Utf8ToQ("検索する文字列(&T):"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(8, 12, 112, 14);
     ComboBox1 = new QComboBox(this);
@@ -92,15 +92,15 @@ TFormSearch::TFormSearch(QWidget* parent) : QDialog(parent) {
     ComboBox1->completer()->setCaseSensitivity(Qt::CaseSensitive);
     ComboBox1->setGeometry(120, 8, 300, 22);
     Label1->setBuddy(ComboBox1);
-    ComboBox1->lineEdit()->setAccessibleName(app::U("検索する文字列(T):"));
+    ComboBox1->lineEdit()->setAccessibleName(app::Utf8ToQ("検索する文字列(T):"));
 
-    RadioGroup1 = new QGroupBox(app::U(" 検索方向 "), this);
+    RadioGroup1 = new QGroupBox(app::Utf8ToQ(" 検索方向 "), this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setGeometry(8, 40, 196, 45);
-    RadioBackward = new QRadioButton(app::U("後方(&B)"), RadioGroup1);
+    RadioBackward = new QRadioButton(app::Utf8ToQ("後方(&B)"), RadioGroup1);
     RadioBackward->setObjectName(QStringLiteral("RadioBackward"));
     RadioBackward->setGeometry(10, 20, 85, 17);
-    RadioForward = new QRadioButton(app::U("前方(&D)"), RadioGroup1);
+    RadioForward = new QRadioButton(app::Utf8ToQ("前方(&D)"), RadioGroup1);
     RadioForward->setObjectName(QStringLiteral("RadioForward"));
     RadioForward->setGeometry(100, 20, 85, 17);
     direction_ = new QButtonGroup(this);
@@ -108,7 +108,7 @@ TFormSearch::TFormSearch(QWidget* parent) : QDialog(parent) {
     direction_->addButton(RadioForward, 1);
     RadioForward->setChecked(true);
 
-    GroupBox1 = new QGroupBox(app::U(" ｵﾌﾟｼｮﾝ "), this);
+    GroupBox1 = new QGroupBox(app::Utf8ToQ(" ｵﾌﾟｼｮﾝ "), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(212, 40, 208, 112);
     chkMatchCase = Check(GroupBox1, "chkMatchCase", "大/小文字の区別(&C)", 8, 18);

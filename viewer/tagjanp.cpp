@@ -36,7 +36,7 @@ std::string Sjis(const char* utf8) {
 QToolButton* ToolButton(QToolBar* bar, const char* name, const char* caption) {
     auto* b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
-    b->setText(app::U(caption));
+    b->setText(app::Utf8ToQ(caption));
     b->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(b);
     return b;
@@ -140,7 +140,7 @@ void Configure(TEditor& e, bool document) {
 TForm4::TForm4(const TViewerHit& hit, const std::string& colorIniDir, QWidget* parent)
     : QDialog(parent), hit_(hit), colorIniDir_(colorIniDir) {
     setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(app::U("ファイル名"));
+    setWindowTitle(app::Utf8ToQ("ファイル名"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(app::MapFont(Sjis("ＭＳ Ｐゴシック"), 12));
@@ -161,7 +161,7 @@ TForm4::TForm4(const TViewerHit& hit, const std::string& colorIniDir, QWidget* p
     Edit2->setFixedWidth(184);
     Edit2->setFont(app::MapFont(Sjis("ＭＳ Ｐゴシック"), 13));
     Edit2->setStyleSheet(QStringLiteral("color: blue"));
-    Edit2->setAccessibleName(app::U("検索文字列"));
+    Edit2->setAccessibleName(app::Utf8ToQ("検索文字列"));
     ToolBar1->addWidget(Edit2);
     BitBtn4 = ToolButton(ToolBar1, "BitBtn4", "検　索");
     BitBtn3 = ToolButton(ToolBar1, "BitBtn3", "↓");
@@ -173,7 +173,7 @@ TForm4::TForm4(const TViewerHit& hit, const std::string& colorIniDir, QWidget* p
     BitBtn5 = ToolButton(ToolBar1, "BitBtn5", "閉じる");
     // The tool strip's own button for what a narrow window cannot show.
     if (auto* more = ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
-        more->setAccessibleName(app::U("その他のボタン"));
+        more->setAccessibleName(app::Utf8ToQ("その他のボタン"));
     layout->addWidget(ToolBar1);
 
     Splitter1 = new QSplitter(Qt::Vertical, this);
@@ -182,10 +182,10 @@ TForm4::TForm4(const TViewerHit& hit, const std::string& colorIniDir, QWidget* p
     Splitter1->setChildrenCollapsible(false);
     Editor1 = new TEditor(Splitter1);
     Editor1->setObjectName(QStringLiteral("Editor1"));
-    Editor1->setAccessibleName(app::U("本文"));
+    Editor1->setAccessibleName(app::Utf8ToQ("本文"));
     Editor2 = new TEditor(Splitter1);
     Editor2->setObjectName(QStringLiteral("Editor2"));
-    Editor2->setAccessibleName(app::U("括弧を除いた抜粋"));
+    Editor2->setAccessibleName(app::Utf8ToQ("括弧を除いた抜粋"));
     Editor2->setMinimumHeight(6);
     Splitter1->addWidget(Editor1);
     Splitter1->addWidget(Editor2);

@@ -13,7 +13,7 @@ namespace {
 
 using namespace engine;
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -76,7 +76,7 @@ TEST(Automaton, PatternsToAutomata) {
         {"$a", true, "$a", ""},
         {"(^a)|(^b)", false, "", "0: A>1; 1: 61>2 62>2; 2*:"},
         {"a(^b)", true, "a^b", ""},
-        {S("あい"), true, S("あい"), "0: 82A0>1; 1: 82A2>2; 2*:"},
+        {Sjis("あい"), true, Sjis("あい"), "0: 82A0>1; 1: 82A2>2; 2*:"},
         {"[a-c]", false, "", "0: 61-63>1; 1*:"},
         {"\\x4142", true, "B", ""},
     };
@@ -142,7 +142,7 @@ TEST(Automaton, SizeLimitsRejectContrivedPatterns) {
             re.SetRegExp(p);
             ADD_FAILURE() << "accepted " << p.substr(0, 40);
         } catch (const ERegExpParser& e) {
-            EXPECT_EQ(e.Message(), S("正規表現が複雑すぎます")) << p.substr(0, 40);
+            EXPECT_EQ(e.Message(), Sjis("正規表現が複雑すぎます")) << p.substr(0, 40);
         }
         EXPECT_EQ(re.RegExp(), "");
         EXPECT_EQ(re.CurrentIndex(), 0u);

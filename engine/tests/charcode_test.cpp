@@ -9,7 +9,7 @@ namespace {
 
 using namespace engine;
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -37,14 +37,14 @@ TEST(CharCode, GetCharRejectsALeadByteAtTheEnd) {
             GetChar(pattern, pos);
             FAIL() << "no exception";
         } catch (const ERegExpParser& e) {
-            EXPECT_EQ(e.Message(), S("不正な２バイト文字コードです。"));
+            EXPECT_EQ(e.Message(), Sjis("不正な２バイト文字コードです。"));
             EXPECT_EQ(e.Position(), at);
         }
     }
 }
 
 TEST(CharCode, UngetCharStepsBackOverTheLastCharacter) {
-    const std::string kanji = S("亜"); // 0x88 0x9F: its second byte is a lead-byte value
+    const std::string kanji = Sjis("亜"); // 0x88 0x9F: its second byte is a lead-byte value
     struct Case {
         std::string pattern;
         int from, to;
@@ -55,7 +55,7 @@ TEST(CharCode, UngetCharStepsBackOverTheLastCharacter) {
         {"[" + kanji, 4, 2},
         {"[" + kanji + kanji, 6, 4},
         {"[" + kanji + "x", 5, 4},
-        {"[a" + S("あ"), 5, 3},
+        {"[a" + Sjis("あ"), 5, 3},
     };
     for (const auto& c : cases) {
         int pos = c.from;
@@ -66,16 +66,16 @@ TEST(CharCode, UngetCharStepsBackOverTheLastCharacter) {
 
 TEST(CharCode, CodeToStrAndStrToCodes) {
     EXPECT_EQ(CodeToStr(0x61), "a");
-    EXPECT_EQ(CodeToStr(0x82A0), S("あ"));
+    EXPECT_EQ(CodeToStr(0x82A0), Sjis("あ"));
     EXPECT_EQ(CodeToStr(0x4142), "B"); // no lead byte above: the low byte alone
-    EXPECT_EQ(StrToCodes("a" + S("あ")), (std::vector<TCharCode>{0x61, 0x82A0, 0}));
+    EXPECT_EQ(StrToCodes("a" + Sjis("あ")), (std::vector<TCharCode>{0x61, 0x82A0, 0}));
     EXPECT_EQ(StrToCodes(std::string("ab\0c", 4)), (std::vector<TCharCode>{0x61, 0x62, 0}));
 }
 
 TEST(CharCode, QuoteMetaEscapesTheTwelveMetacharacters) {
     EXPECT_EQ(QuoteMeta("x.y(z)"), "x\\.y\\(z\\)");
     EXPECT_EQ(QuoteMeta("^(|)+*?.[]$\\"), "\\^\\(\\|\\)\\+\\*\\?\\.\\[\\]\\$\\\\");
-    EXPECT_EQ(QuoteMeta("a-{}" + S("表")), "a-{}" + S("表")); // 表 ends in 0x5C
+    EXPECT_EQ(QuoteMeta("a-{}" + Sjis("表")), "a-{}" + Sjis("表")); // 表 ends in 0x5C
 }
 
 } // namespace

@@ -8,14 +8,14 @@ namespace {
 
 using namespace engine;
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
 std::vector<std::string> Row(std::initializer_list<const char*> utf8) {
     std::vector<std::string> r;
     for (const char* e : utf8)
-        r.push_back(S(e));
+        r.push_back(Sjis(e));
     return r;
 }
 
@@ -90,14 +90,14 @@ TEST(Dictionary, LooksUpTheFirstMatchingEntry) {
         {"一", 0, 1, "(1|１|一|①|Ⅰ|壱)"},
     };
     for (const auto& c : cases) {
-        const auto m = MatchDictionary(EquivalenceDictionary(), codes(S(c.run)), c.start);
+        const auto m = MatchDictionary(EquivalenceDictionary(), codes(Sjis(c.run)), c.start);
         if (!c.replacement) {
             EXPECT_FALSE(m) << c.run;
             continue;
         }
         ASSERT_TRUE(m) << c.run;
         EXPECT_EQ(m->Consumed, c.consumed) << c.run;
-        EXPECT_EQ(m->Replacement, S(c.replacement)) << c.run;
+        EXPECT_EQ(m->Replacement, Sjis(c.replacement)) << c.run;
     }
 }
 

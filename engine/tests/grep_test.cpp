@@ -327,7 +327,7 @@ TEST_F(GrepReader, PatternCannotChangeWhileGrepRuns) {
 
 // ---- patterns through the automaton ---------------------------------------------------------
 
-std::string U(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -371,15 +371,16 @@ TEST_F(GrepReader, AnchorsAtBlockBoundaries) {
 }
 
 TEST_F(GrepReader, TheDictionaryFindsEveryForm) {
-    const std::string file = U("abc\nＡＢＣ\nａｂｃ\nAbC\nab c\nａｂ\n");
+    const std::string file = Sjis("abc\nＡＢＣ\nａｂｃ\nAbC\nab c\nａｂ\n");
     grep_.SetUseFuzzyCharDic(true);
-    EXPECT_EQ(Run(U("ａｂｃ"), file),
-              (Hits{{1, "abc"}, {2, U("ＡＢＣ")}, {3, U("ａｂｃ")}, {4, "AbC"}}));
+    EXPECT_EQ(Run(Sjis("ａｂｃ"), file),
+              (Hits{{1, "abc"}, {2, Sjis("ＡＢＣ")}, {3, Sjis("ａｂｃ")}, {4, "AbC"}}));
     EXPECT_FALSE(grep_.UsesLiteral());
-    EXPECT_EQ(Run("abc", file), (Hits{{1, "abc"}, {2, U("ＡＢＣ")}, {3, U("ａｂｃ")}, {4, "AbC"}}));
+    EXPECT_EQ(Run("abc", file),
+              (Hits{{1, "abc"}, {2, Sjis("ＡＢＣ")}, {3, Sjis("ａｂｃ")}, {4, "AbC"}}));
     grep_.SetUseFuzzyCharDic(false);
     EXPECT_TRUE(grep_.UsesLiteral());
-    EXPECT_EQ(Run(U("ａｂｃ"), file), (Hits{{3, U("ａｂｃ")}}));
+    EXPECT_EQ(Run(Sjis("ａｂｃ"), file), (Hits{{3, Sjis("ａｂｃ")}}));
     EXPECT_EQ(Run("abc", file), (Hits{{1, "abc"}}));
 }
 
@@ -390,31 +391,32 @@ TEST_F(GrepReader, DictionaryRowsInFiles) {
         const char* file;
         Hits hits;
     } cases[] = {
-        {"ば", "ｳﾞｧ\nう゛ぁ\nば\nは\n", {{1, U("ｳﾞｧ")}, {2, U("う゛ぁ")}, {3, U("ば")}}},
+        {"ば", "ｳﾞｧ\nう゛ぁ\nば\nは\n", {{1, Sjis("ｳﾞｧ")}, {2, Sjis("う゛ぁ")}, {3, Sjis("ば")}}},
         {"コーヒー",
          "コヒ\nｺｰﾋｰ\nこ～ひ～\nコ-ヒ\n",
-         {{1, U("コヒ")}, {2, U("ｺｰﾋｰ")}, {3, U("こ～ひ～")}}},
-        {"3月", "３月\n三月\nⅢ月\n4月\n", {{1, U("３月")}, {2, U("三月")}, {3, U("Ⅲ月")}}},
-        {"東京", "東京\n東 京\n", {{1, U("東京")}}},
+         {{1, Sjis("コヒ")}, {2, Sjis("ｺｰﾋｰ")}, {3, Sjis("こ～ひ～")}}},
+        {"3月", "３月\n三月\nⅢ月\n4月\n", {{1, Sjis("３月")}, {2, Sjis("三月")}, {3, Sjis("Ⅲ月")}}},
+        {"東京", "東京\n東 京\n", {{1, Sjis("東京")}}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Run(U(c.pattern), U(c.file)), c.hits) << c.pattern;
+        EXPECT_EQ(Run(Sjis(c.pattern), Sjis(c.file)), c.hits) << c.pattern;
 }
 
 TEST_F(GrepReader, KeywordsInAnyOrder) {
-    const std::string file = U("東京 大阪 名古屋\n名古屋と東京と大阪\n大阪 名古屋\n大阪名古屋東京\n"
-                               "東京東京大阪\n");
+    const std::string file =
+        Sjis("東京 大阪 名古屋\n名古屋と東京と大阪\n大阪 名古屋\n大阪名古屋東京\n"
+             "東京東京大阪\n");
     for (bool fuzzy : {false, true}) {
         grep_.SetUseFuzzyCharDic(fuzzy);
-        EXPECT_EQ(Run(engine::ComposePattern({U("東京"), U("大阪"), U("名古屋")}), file),
-                  (Hits{{1, U("東京 大阪 名古屋")},
-                        {2, U("名古屋と東京と大阪")},
-                        {4, U("大阪名古屋東京")}}));
-        EXPECT_EQ(Run(engine::ComposePattern({U("大阪"), "", U("東京")}), file),
-                  (Hits{{1, U("東京 大阪 名古屋")},
-                        {2, U("名古屋と東京と大阪")},
-                        {4, U("大阪名古屋東京")},
-                        {5, U("東京東京大阪")}}));
+        EXPECT_EQ(Run(engine::ComposePattern({Sjis("東京"), Sjis("大阪"), Sjis("名古屋")}), file),
+                  (Hits{{1, Sjis("東京 大阪 名古屋")},
+                        {2, Sjis("名古屋と東京と大阪")},
+                        {4, Sjis("大阪名古屋東京")}}));
+        EXPECT_EQ(Run(engine::ComposePattern({Sjis("大阪"), "", Sjis("東京")}), file),
+                  (Hits{{1, Sjis("東京 大阪 名古屋")},
+                        {2, Sjis("名古屋と東京と大阪")},
+                        {4, Sjis("大阪名古屋東京")},
+                        {5, Sjis("東京東京大阪")}}));
     }
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -28,16 +28,16 @@ TEST(KeywordSpans, WhereEachKeywordMatchesInALine) {
         bool fuzzy;
         std::string line, spans;
     } cases[] = {
-        {{S("東京")}, false, S("東京と東京"), "0:0-4 0:6-10 "},
+        {{Sjis("東京")}, false, Sjis("東京と東京"), "0:0-4 0:6-10 "},
         // Widened by the dictionary: ＡＢＣ and abc alike.
-        {{"abc"}, true, S("ＡＢＣ abc"), "0:0-6 0:7-10 "},
-        {{"abc"}, false, S("ＡＢＣ abc"), "0:7-10 "},
+        {{"abc"}, true, Sjis("ＡＢＣ abc"), "0:0-6 0:7-10 "},
+        {{"abc"}, false, Sjis("ＡＢＣ abc"), "0:7-10 "},
         // A letter is never the second byte of a two-byte character (ア is 0x83 0x41).
-        {{"A"}, false, S("アA"), "0:2-3 "},
+        {{"A"}, false, Sjis("アA"), "0:2-3 "},
         // The line anchors lie at the line's ends.
         {{"^ab", "c$"}, false, "abcabc", "0:0-2 1:5-6 "},
         // Each keyword by its field; an empty field takes no part; the longest match.
-        {{S("大阪"), "", "x+"}, false, S("xx大阪x"), "2:0-2 0:2-6 2:6-7 "},
+        {{Sjis("大阪"), "", "x+"}, false, Sjis("xx大阪x"), "2:0-2 0:2-6 2:6-7 "},
         // A keyword the engine rejects on its own matches nothing.
         {{"(ab", "b"}, false, "ab", "1:1-2 "},
     };

@@ -240,7 +240,7 @@ TEST_F(OrderedSearch, AnEmptyListHandsOnNothing) {
 
 // The texts both front ends show.
 TEST(ResultText, HeadersHitLinesAndSummary) {
-    const auto S = [](const char* utf8) { return cp932::FromUtf8(utf8); };
+    const auto Sjis = [](const char* utf8) { return cp932::FromUtf8(utf8); };
     struct Case {
         std::string path, base;
         bool subfolders;
@@ -252,21 +252,21 @@ TEST(ResultText, HeadersHitLinesAndSummary) {
         {"data/sub/x.txt", "data", false, "x.txt"},
         {"x.txt", "", true, "x.txt"},
         // ヂ and ア differ only in a second byte, 'a' and 'A' when taken alone.
-        {S("ヂ/表.txt"), S("ア"), true, S("ヂ/表.txt")},
-        {S("ヂ/表.txt"), S("ヂ"), true, S("表.txt")},
-        {S("ソ表/能.txt"), "", false, S("能.txt")},
+        {Sjis("ヂ/表.txt"), Sjis("ア"), true, Sjis("ヂ/表.txt")},
+        {Sjis("ヂ/表.txt"), Sjis("ヂ"), true, Sjis("表.txt")},
+        {Sjis("ソ表/能.txt"), "", false, Sjis("能.txt")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(engine::HeaderText(c.path, c.base, c.subfolders), c.header) << c.path;
 
     std::string line = "x";
-    engine::AppendHitLine(line, S("ソ表"), false);
-    engine::AppendHitLine(line, S("能"), true);
-    EXPECT_EQ(line, "x    " + S("ソ表") + "    " + S("★能"));
+    engine::AppendHitLine(line, Sjis("ソ表"), false);
+    engine::AppendHitLine(line, Sjis("能"), true);
+    EXPECT_EQ(line, "x    " + Sjis("ソ表") + "    " + Sjis("★能"));
 
-    EXPECT_EQ(engine::SummaryLine({S("東京"), "", " abc"}, 12),
-              S("　　検索キーワード　　　東京　　　　 abc　　　12個マッチしました"));
-    EXPECT_EQ(engine::BadPatternMessage(), S("検索語に正規表現に違反する入力があります"));
+    EXPECT_EQ(engine::SummaryLine({Sjis("東京"), "", " abc"}, 12),
+              Sjis("　　検索キーワード　　　東京　　　　 abc　　　12個マッチしました"));
+    EXPECT_EQ(engine::BadPatternMessage(), Sjis("検索語に正規表現に違反する入力があります"));
 }
 
 } // namespace

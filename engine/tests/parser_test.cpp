@@ -12,7 +12,7 @@ namespace {
 
 using namespace engine;
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -84,7 +84,7 @@ TEST(Parser, PatternsToTrees) {
         {"[a-z][a-f]", "((61-66|67-7A) 61-66)", "61-66 67-7A"},
         {"[a-f][a-z]", "(61-66 (61-66|67-7A))", "61-66 67-7A"},
         {"[a-z][m-z]", "((61-6C|6D-7A) 6D-7A)", "6D-7A 61-6C"},
-        {S("あ"), "82A0", "82A0"},
+        {Sjis("あ"), "82A0", "82A0"},
     };
     for (const auto& c : cases) {
         const Parsed p = Parse(c.pattern);
@@ -136,7 +136,7 @@ TEST(Parser, SyntaxErrorsWithTheirPositions) {
             Parse(c.pattern);
             ADD_FAILURE() << "no error for " << c.pattern;
         } catch (const ERegExpParser& e) {
-            EXPECT_EQ(e.Message(), S(c.message)) << c.pattern;
+            EXPECT_EQ(e.Message(), Sjis(c.message)) << c.pattern;
             EXPECT_EQ(e.Position(), c.position) << c.pattern;
         }
     }
@@ -148,7 +148,7 @@ TEST(Parser, DeepNestingIsRefusedNotAStackOverflow) {
         Parse(deep);
         FAIL() << "no error";
     } catch (const ERegExpParser& e) {
-        EXPECT_EQ(e.Message(), S("正規表現が複雑すぎます"));
+        EXPECT_EQ(e.Message(), Sjis("正規表現が複雑すぎます"));
     }
     // Nesting within the limit parses.
     EXPECT_EQ(Parse(std::string(100, '(') + "a" + std::string(100, ')')).tree, "61");

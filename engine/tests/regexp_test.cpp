@@ -11,7 +11,7 @@ namespace {
 
 using namespace engine;
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -76,7 +76,7 @@ TEST(RegularExpression, ACompilationErrorFallsBackToTheEmptyPattern) {
         re.SetRegExp("(a");
         FAIL() << "no error";
     } catch (const ERegExpParser& e) {
-        EXPECT_EQ(e.Message(), S("右(閉じ)括弧が必要です"));
+        EXPECT_EQ(e.Message(), Sjis("右(閉じ)括弧が必要です"));
     }
     EXPECT_EQ(re.RegExp(), "");
     EXPECT_EQ(re.CurrentIndex(), 0u);
@@ -103,7 +103,7 @@ TEST(RegularExpression, APreprocessingErrorChangesNothing) {
 TEST(RegularExpression, PatternsWidenedTooFarAreRefusedBeforeCompiling) {
     std::string keyword;
     for (int i = 0; i < 2000; ++i)
-        keyword += S("あいう");
+        keyword += Sjis("あいう");
     const std::string pattern = ComposePattern({keyword, keyword, keyword});
 
     Widening re;
@@ -114,7 +114,7 @@ TEST(RegularExpression, PatternsWidenedTooFarAreRefusedBeforeCompiling) {
         re.SetRegExp(pattern);
         ADD_FAILURE() << "accepted";
     } catch (const ERegExpParser& e) {
-        EXPECT_EQ(e.Message(), S("正規表現が複雑すぎます"));
+        EXPECT_EQ(e.Message(), Sjis("正規表現が複雑すぎます"));
     }
     EXPECT_EQ(re.CompileCount(), compiled);
     EXPECT_EQ(re.RegExp(), "ab");
@@ -125,7 +125,7 @@ TEST(RegularExpression, WideningMakesADifferentKey) {
     re.SetRegExp("ab");
     re.SetFuzzy(true);
     re.SetRegExp("ab");
-    EXPECT_EQ(re.CacheKeys(), (std::vector<std::string>{"", S("(Ａ|ａ|A|a)(Ｂ|ｂ|B|b)"), "ab"}));
+    EXPECT_EQ(re.CacheKeys(), (std::vector<std::string>{"", Sjis("(Ａ|ａ|A|a)(Ｂ|ｂ|B|b)"), "ab"}));
     EXPECT_FALSE(re.IsLiteral());
     EXPECT_EQ(re.RegExp(), "ab");
 }

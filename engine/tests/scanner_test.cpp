@@ -12,7 +12,7 @@ namespace {
 
 using namespace engine;
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -57,7 +57,7 @@ TEST(Scanner, PatternsToTokens) {
         {"\\1011", "Char:209 End"},
         {"\\0", "Char:0 End"},
         {"\\1777777", "Char:ffff Char:37 End"}, // at most six digits
-        {S("\\あ"), "Char:82a0 End"},
+        {Sjis("\\あ"), "Char:82a0 End"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Tokens(c.pattern), c.tokens) << c.pattern;
@@ -87,7 +87,7 @@ TEST(Scanner, LexicalErrorsWithTheirPositions) {
             Tokens(c.pattern);
             ADD_FAILURE() << "no error for " << c.pattern;
         } catch (const ERegExpParser& e) {
-            EXPECT_EQ(e.Message(), S(c.message)) << c.pattern;
+            EXPECT_EQ(e.Message(), Sjis(c.message)) << c.pattern;
             EXPECT_EQ(e.Position(), c.position) << c.pattern;
         }
     }
@@ -139,7 +139,7 @@ TEST(PreProcessor, WidensRunsOfOrdinaryCharacters) {
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Widen(S(c.pattern), true), S(c.output)) << c.pattern;
+        EXPECT_EQ(Widen(Sjis(c.pattern), true), Sjis(c.output)) << c.pattern;
 }
 
 TEST(PreProcessor, WithoutFlagsThePatternPassesUnchecked) {
@@ -150,10 +150,11 @@ TEST(PreProcessor, WithoutFlagsThePatternPassesUnchecked) {
 
 TEST(PreProcessor, SynonymsRunFirstAndFeedTheCharacterPass) {
     TCharDictionary syn;
-    syn.Rows.push_back({S("車"), "car"});
-    EXPECT_EQ(Widen(S("車"), false, true, &syn), S("(車|car)"));
-    EXPECT_EQ(Widen(S("車"), true, true, &syn), S("(車|(Ｃ|ｃ|C|c)(Ａ|ａ|A|a)(Ｒ|ｒ|R|r))"));
-    EXPECT_EQ(Widen(S("車"), false, true, nullptr), S("車")); // no synonym dictionary: nothing
+    syn.Rows.push_back({Sjis("車"), "car"});
+    EXPECT_EQ(Widen(Sjis("車"), false, true, &syn), Sjis("(車|car)"));
+    EXPECT_EQ(Widen(Sjis("車"), true, true, &syn), Sjis("(車|(Ｃ|ｃ|C|c)(Ａ|ａ|A|a)(Ｒ|ｒ|R|r))"));
+    EXPECT_EQ(Widen(Sjis("車"), false, true, nullptr),
+              Sjis("車")); // no synonym dictionary: nothing
 }
 
 } // namespace

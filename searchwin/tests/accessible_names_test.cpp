@@ -48,11 +48,11 @@ TEST_F(MainWindowAccessibilityTest, ResultPanePublishesItsTextAndCaret) {
         lines << app::ToQ(pane.Line(i));
     EXPECT_EQ(published.join(QLatin1Char('\n')).toStdString(),
               lines.join(QLatin1Char('\n')).toStdString());
-    ASSERT_GE(lines.indexOf(app::U("    ソ能の東京ポ")), 0);
+    ASSERT_GE(lines.indexOf(app::Utf8ToQ("    ソ能の東京ポ")), 0);
 
     // Keys move the caret; its place is published with it.
     pane.setFocus();
-    const int target = lines.indexOf(app::U("    ソ能の東京ポ"));
+    const int target = lines.indexOf(app::Utf8ToQ("    ソ能の東京ポ"));
     QTest::keyClick(&pane, Qt::Key_Home, Qt::ControlModifier);
     for (int i = 0; i < target; ++i)
         QTest::keyClick(&pane, Qt::Key_Down);

@@ -21,7 +21,7 @@ TEST_F(FolderListTest, StartListsSubfoldersWithoutExtensions) {
     QStringList folders;
     for (int i = 0; i < f.ComboBox3->count(); ++i)
         folders << f.ComboBox3->itemText(i);
-    EXPECT_EQ(folders, (QStringList{QStringLiteral("data"), app::U("資料◆")}));
+    EXPECT_EQ(folders, (QStringList{QStringLiteral("data"), app::Utf8ToQ("資料◆")}));
     EXPECT_EQ(f.ComboBox3->currentIndex(), -1);
     EXPECT_FALSE(f.Edit1->isHidden());
     EXPECT_TRUE(f.Edit1->text().isEmpty());
@@ -44,22 +44,22 @@ TEST_F(FolderListTest, MarksInTheFolderNameChooseTheExtension) {
     Write("資料◆/c.txt");
     Form().CheckBox5->setChecked(true);
     EXPECT_FALSE(Form().OptionsChanged);
-    ChooseFolder(app::U("資料◆"));
+    ChooseFolder(app::Utf8ToQ("資料◆"));
     TForm1& f = Form();
     EXPECT_TRUE(f.OptionsChanged) << "an extension changed by the marks is kept at close";
     EXPECT_EQ(f.FolderSource, 200);
-    EXPECT_EQ(f.DataFolder, S("資料◆"));
+    EXPECT_EQ(f.DataFolder, Sjis("資料◆"));
     EXPECT_TRUE(f.RadioButton11->isChecked());
     EXPECT_TRUE(f.RadioButton12->isChecked());
     EXPECT_EQ(f.DataExt, "htm");
-    EXPECT_EQ(Caption(), S("検索データ　*.htm"));
+    EXPECT_EQ(Caption(), Sjis("検索データ　*.htm"));
     EXPECT_EQ(DataGroupColor(), Bgr(0x808000));
     EXPECT_FALSE(f.CheckBox4->isHidden());
     EXPECT_EQ(Items(), std::vector<std::string>{"a.htm"});
     EXPECT_EQ(f.Edit1->isHidden(), true);
     EXPECT_FALSE(f.BitBtn9->isEnabled());
     f.OptionsChanged = false;
-    ChooseFolder(app::U("資料◆"));
+    ChooseFolder(app::Utf8ToQ("資料◆"));
     EXPECT_FALSE(f.OptionsChanged) << "the same extension again is no change";
 }
 
@@ -80,7 +80,7 @@ TEST_F(FolderListTest, MarkTableAndItsOrder) {
     f.CheckBox5->setChecked(true);
     f.Edit2->setText(QStringLiteral("md"));
     for (const auto& c : cases) {
-        ChooseFolder(app::U(c.folder));
+        ChooseFolder(app::Utf8ToQ(c.folder));
         EXPECT_TRUE((f.*c.button)->isChecked()) << c.folder;
         EXPECT_EQ(f.DataExt, c.ext) << c.folder;
         EXPECT_EQ(Items(), std::vector<std::string>{std::string("x.") + c.ext}) << c.folder;
@@ -90,7 +90,7 @@ TEST_F(FolderListTest, MarkTableAndItsOrder) {
     }
     // Without 裏技 the marks mean nothing.
     f.CheckBox5->setChecked(false);
-    ChooseFolder(app::U("両◇◆"));
+    ChooseFolder(app::Utf8ToQ("両◇◆"));
     EXPECT_EQ(f.DataExt, "txt");
     EXPECT_EQ(f.ListBox1->count(), 0);
     EXPECT_EQ(platform_.MessageTexts().back(), NotFound());
@@ -104,7 +104,7 @@ TEST_F(FolderListTest, MirrorButtonsAndTheCustomExtension) {
     EXPECT_TRUE(f.OptionsChanged);
     EXPECT_TRUE(f.RadioButton2->isChecked());
     EXPECT_EQ(f.DataExt, "html");
-    EXPECT_EQ(Caption(), S("検索データ　*.html"));
+    EXPECT_EQ(Caption(), Sjis("検索データ　*.html"));
     EXPECT_EQ(f.ListBox1->count(), 1) << "the list waits for the next folder choice";
 
     // The field forces lower case; program extensions become txt.
@@ -118,7 +118,7 @@ TEST_F(FolderListTest, MirrorButtonsAndTheCustomExtension) {
     f.Edit2Change();
     EXPECT_EQ(f.Edit2->text(), QStringLiteral("exe1"));
     EXPECT_EQ(f.DataExt, "exe1");
-    EXPECT_EQ(Caption(), S("検索データ　*.exe1"));
+    EXPECT_EQ(Caption(), Sjis("検索データ　*.exe1"));
     EXPECT_EQ(DataGroupColor(), Bgr(0xff00ff));
     f.Edit2->clear();
     f.Edit2Exit();
@@ -194,7 +194,7 @@ TEST_F(FolderListTest, FolderDialogChoosesAnyFolderAndCancelChangesNothing) {
     EXPECT_TRUE(f.OptionsChanged);
 
     f.CheckBox5->setChecked(true);
-    const std::string chosen = Root() + "/" + S("外◇") + "/inner";
+    const std::string chosen = Root() + "/" + Sjis("外◇") + "/inner";
     platform_.folderAnswers.push_back(chosen);
     QTest::mouseClick(f.SpeedButton1, Qt::LeftButton);
     EXPECT_EQ(f.FolderSource, 100);
@@ -231,12 +231,12 @@ TEST_F(FolderListTest, FolderGivenAtStartIsTakenAsIfPicked) {
     Write("ノート/下/b.txt");
     Write("Searchwin_tests.ini", "[check]\r\ncheckbox2=1\r\n");
     TForm1& f = Form();
-    const std::string folder = Root() + "/" + S("ノート");
+    const std::string folder = Root() + "/" + Sjis("ノート");
     f.OpenFolder(folder);
     EXPECT_EQ(f.FolderSource, 100);
     EXPECT_FALSE(f.Edit1->isHidden());
     EXPECT_EQ(app::FromQ(f.Edit1->text()), folder);
-    EXPECT_EQ(Items(), (std::vector<std::string>{"a.txt", S("下/b.txt")}));
+    EXPECT_EQ(Items(), (std::vector<std::string>{"a.txt", Sjis("下/b.txt")}));
     EXPECT_TRUE(platform_.messages.empty());
 
     platform_.folderAnswers.push_back(std::nullopt);
@@ -271,7 +271,8 @@ TEST_F(FolderListTest, PreviewFailureAndCuttingTheListDown) {
     f.ListBox1->setCurrentRow(1);
     f.ListBox1Click();
     EXPECT_TRUE(f.PreviewLoaded);
-    EXPECT_EQ(platform_.MessageTexts(), std::vector<std::string>{S("ファイルが見あたりません。")});
+    EXPECT_EQ(platform_.MessageTexts(),
+              std::vector<std::string>{Sjis("ファイルが見あたりません。")});
     EXPECT_EQ(f.FileSlots[0], "fil1") << "nothing is registered";
 
     f.ListBox1->clearSelection();
@@ -356,7 +357,7 @@ TEST_F(FolderListTest, TheMarksBoxShowsTheHelpFileWhenItGetsTheFocus) {
     Write("help.txt", "裏技の説明");
     f.SearchBtn->setFocus();
     f.CheckBox5->setFocus();
-    EXPECT_EQ(f.RichEdit1->Text(), S("裏技の説明"));
+    EXPECT_EQ(f.RichEdit1->Text(), Sjis("裏技の説明"));
     EXPECT_TRUE(platform_.messages.empty());
 }
 
@@ -385,7 +386,7 @@ TEST_F(FolderListTest, NamesWithoutAShiftJisFormAreShownAndSearched) {
     auto* delegate = qobject_cast<QStyledItemDelegate*>(f.ListBox1->itemDelegate());
     ASSERT_NE(delegate, nullptr);
     EXPECT_EQ(delegate->displayText(index.data(), QLocale()), QString::fromUtf8(emoji));
-    f.ComboBox1->setEditText(app::U("東京"));
+    f.ComboBox1->setEditText(app::Utf8ToQ("東京"));
     QTest::mouseClick(f.SearchBtn, Qt::LeftButton);
     EXPECT_EQ(f.HitCount, 1);
     EXPECT_TRUE(platform_.messages.empty());

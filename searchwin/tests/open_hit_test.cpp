@@ -105,7 +105,7 @@ TEST_F(OpenHitTest, StarOfCheckedStarIsNotPartOfTheHitLine) {
     StubViewer();
     OpenAt("    ★本文");
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].line, S("本文"));
+    EXPECT_EQ(shown_[0].line, Sjis("本文"));
     EXPECT_EQ(shown_[0].name, "e.txt");
     // A header keeps its first character: there is no star to remove.
     OpenAt("e.txt");
@@ -155,7 +155,7 @@ TEST_F(OpenHitTest, HtmlHitOpensInTheBrowserFromTheFilesFolderAndIsSelectedOnAct
     EXPECT_TRUE(shown_.empty()); // no viewer
     ASSERT_EQ(platform_.openedIn.size(), 1u);
     EXPECT_EQ(platform_.openedIn[0].file, "page.html");
-    EXPECT_EQ(platform_.openedIn[0].folder, Root() + "/" + S("ウェブ◇"));
+    EXPECT_EQ(platform_.openedIn[0].folder, Root() + "/" + Sjis("ウェブ◇"));
     EXPECT_TRUE(Form().ReselectPending);
     EXPECT_EQ(platform_.waitCursorDepth, 0);
 
@@ -201,7 +201,7 @@ TEST_F(OpenHitTest, CheckButtonPaintsEveryAlternativeInItsColour) {
     Form();
     Pane().Clear();
     for (const char* l : {"abc ポ def", "def abc abc", "x", "y"})
-        Pane().AppendLine(S(l));
+        Pane().AppendLine(Sjis(l));
     Pane().SetSelStart(0);
     Form().ComboBox1->setEditText(QString::fromUtf8("abc|ポ"));
     QTest::mouseClick(Form().BitBtn7, Qt::LeftButton);

@@ -6,6 +6,7 @@
 
 #include "accessible_events.h"
 #include "codec.h"
+#include "qtext.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -20,13 +21,11 @@
 
 namespace {
 
-std::string S(const char* u8) {
+std::string Sjis(const char* u8) {
     return cp932::FromUtf8(u8);
 }
 
-QString U(const char* u8) {
-    return QString::fromUtf8(u8);
-}
+using app::Utf8ToQ;
 
 using testing_a11y::Heard;
 
@@ -70,29 +69,29 @@ struct PaneAccessible : ::testing::Test {
 // A search's lines are heard as they are shown, each once, at the end of what was heard before;
 // the summary put in at the top when the run ends, too.
 TEST_F(PaneAccessible, ASearchsLinesAreHeardAsTheyAreShown) {
-    EXPECT_EQ(
-        Hear([&] {
-            pane->Clear();
-            pane->BeginBulkAppend();
-            pane->AppendLine(S("見出し表.txt")); // into the empty pane's line
-            pane->AppendLine(S("    ソ能ポ"));
-            pane->PublishIfDue();
-        }),
-        (std::vector<Heard>{{QAccessible::TextInserted, 0, -1, U("見出し表.txt\n    ソ能ポ")}}));
     EXPECT_EQ(Hear([&] {
-                  pane->AppendLine(S("    東京"));
+                  pane->Clear();
+                  pane->BeginBulkAppend();
+                  pane->AppendLine(Sjis("見出し表.txt")); // into the empty pane's line
+                  pane->AppendLine(Sjis("    ソ能ポ"));
+                  pane->PublishIfDue();
+              }),
+              (std::vector<Heard>{
+                  {QAccessible::TextInserted, 0, -1, Utf8ToQ("見出し表.txt\n    ソ能ポ")}}));
+    EXPECT_EQ(Hear([&] {
+                  pane->AppendLine(Sjis("    東京"));
                   pane->AppendLine("");
                   pane->PublishIfDue();
                   pane->PublishIfDue(); // nothing new
               }),
-              (std::vector<Heard>{{QAccessible::TextInserted, 16, -1, U("\n    東京\n")}}));
-    EXPECT_EQ(
-        Hear([&] {
-            pane->ReplaceLine(0, S("要約"));
-            pane->EndBulkAppend();
-        }),
-        (std::vector<Heard>{{QAccessible::TextUpdated, 0, -1, U("要約"), U("見出し表.txt")}}));
-    EXPECT_EQ(All(), U("要約\n    ソ能ポ\n    東京\n"));
+              (std::vector<Heard>{{QAccessible::TextInserted, 16, -1, Utf8ToQ("\n    東京\n")}}));
+    EXPECT_EQ(Hear([&] {
+                  pane->ReplaceLine(0, Sjis("要約"));
+                  pane->EndBulkAppend();
+              }),
+              (std::vector<Heard>{
+                  {QAccessible::TextUpdated, 0, -1, Utf8ToQ("要約"), Utf8ToQ("見出し表.txt")}}));
+    EXPECT_EQ(All(), Utf8ToQ("要約\n    ソ能ポ\n    東京\n"));
 }
 
 // The caret at a character offset, and no selection: the events of a caret moved.
@@ -103,8 +102,8 @@ std::vector<Heard> Caret(int at) {
 // Typing, deleting and moving in the pane: the change at its character offset, then the caret;
 // a selection made and typed over.
 TEST_F(PaneAccessible, TypingAndMovingAreHeardInCharacters) {
-    pane->AppendLine(S("表ソ"));
-    pane->AppendLine(S("能ポ"));
+    pane->AppendLine(Sjis("表ソ"));
+    pane->AppendLine(Sjis("能ポ"));
     pane->SetSelStart(pane->PositionOfLine(1)); // before 能
     struct Case {
         const char* name;
@@ -113,16 +112,16 @@ TEST_F(PaneAccessible, TypingAndMovingAreHeardInCharacters) {
     } cases[] = {
         {"typed",
          [&] { QTest::keyClicks(pane, "x"); },
-         {{QAccessible::TextInserted, 3, -1, U("x")}, Caret(4)[0], Caret(4)[1]}},
+         {{QAccessible::TextInserted, 3, -1, Utf8ToQ("x")}, Caret(4)[0], Caret(4)[1]}},
         {"Backspace",
          [&] { QTest::keyClick(pane, Qt::Key_Backspace); },
-         {{QAccessible::TextRemoved, 3, -1, {}, U("x")}, Caret(3)[0], Caret(3)[1]}},
+         {{QAccessible::TextRemoved, 3, -1, {}, Utf8ToQ("x")}, Caret(3)[0], Caret(3)[1]}},
         {"Backspace at the line's start",
          [&] { QTest::keyClick(pane, Qt::Key_Backspace); },
-         {{QAccessible::TextRemoved, 2, -1, {}, U("\n")}, Caret(2)[0], Caret(2)[1]}},
+         {{QAccessible::TextRemoved, 2, -1, {}, Utf8ToQ("\n")}, Caret(2)[0], Caret(2)[1]}},
         {"Return",
          [&] { QTest::keyClick(pane, Qt::Key_Return); },
-         {{QAccessible::TextInserted, 2, -1, U("\n")}, Caret(3)[0], Caret(3)[1]}},
+         {{QAccessible::TextInserted, 2, -1, Utf8ToQ("\n")}, Caret(3)[0], Caret(3)[1]}},
         {"Right over a two-byte character", [&] { QTest::keyClick(pane, Qt::Key_Right); },
          Caret(4)},
         {"Shift+Right",
@@ -130,12 +129,14 @@ TEST_F(PaneAccessible, TypingAndMovingAreHeardInCharacters) {
          {{QAccessible::TextCaretMoved, 5}, {QAccessible::TextSelectionChanged, 4, 5}}},
         {"typed over the selection",
          [&] { QTest::keyClicks(pane, "y"); },
-         {{QAccessible::TextUpdated, 4, -1, U("y"), U("ポ")}, Caret(5)[0], Caret(5)[1]}},
+         {{QAccessible::TextUpdated, 4, -1, Utf8ToQ("y"), Utf8ToQ("ポ")},
+          Caret(5)[0],
+          Caret(5)[1]}},
         {"Home", [&] { QTest::keyClick(pane, Qt::Key_Home); }, Caret(3)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Hear(c.keys), c.heard) << c.name;
-    EXPECT_EQ(All(), U("表ソ\n能y"));
+    EXPECT_EQ(All(), Utf8ToQ("表ソ\n能y"));
     EXPECT_EQ(t->cursorPosition(), 3);
 }
 

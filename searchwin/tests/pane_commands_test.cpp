@@ -46,17 +46,17 @@ class PaneCommandsTest : public WindowFixture {
     void Fill(std::initializer_list<const char*> lines) {
         Pane().Clear();
         for (const char* l : lines)
-            Pane().AppendLine(S(l));
+            Pane().AppendLine(Sjis(l));
     }
     std::string PaneText() { return cp932::ToUtf8(Pane().Text()); }
     // Selects the n-th occurrence (0-based) of a UTF-8 text in the pane.
     void SelectText(const char* utf8, int n = 0) {
         std::int64_t at = -1;
         for (int i = 0; i <= n; ++i) {
-            at = Pane().FindText(S(utf8), at + 1, -1, false, true);
+            at = Pane().FindText(Sjis(utf8), at + 1, -1, false, true);
             ASSERT_GE(at, 0) << utf8;
         }
-        Pane().Select(at, static_cast<std::int64_t>(S(utf8).size()));
+        Pane().Select(at, static_cast<std::int64_t>(Sjis(utf8).size()));
     }
     // The runs of one line of the pane, neighbours of one look merged.
     std::vector<Look> Runs(int line) {
@@ -171,7 +171,7 @@ TEST_F(PaneCommandsTest, BracketRemovalPutsTheBracketFreeCopyBeforeTheColouredOn
     EXPECT_FALSE(platform_.clipboardHtml.empty());
     EXPECT_TRUE(platform_.messages.empty());
     // The caret stands behind the bracket-free copy; the open-hit button changes.
-    EXPECT_EQ(Pane().SelStart(), static_cast<std::int64_t>(S("前の行\r\n本文続き").size()));
+    EXPECT_EQ(Pane().SelStart(), static_cast<std::int64_t>(Sjis("前の行\r\n本文続き").size()));
     EXPECT_TRUE(Form().BitBtn9->isHidden());
     EXPECT_FALSE(Form().BitBtn13->isHidden());
 }
@@ -207,7 +207,7 @@ TEST_F(PaneCommandsTest, BracketRemovalKeepsThePointSizeAndIgnoresMarkerMode) {
     // A hit line as a search writes it (12 point), with a marker switched on meanwhile.
     Pane().Clear();
     Pane().SetInsertPointSize(12);
-    Pane().AppendLine(S("甲（乙）"));
+    Pane().AppendLine(Sjis("甲（乙）"));
     Pane().SelectAllText();
     Trigger(Form().N4);
     Pane().SelectAllText();
@@ -241,8 +241,8 @@ TEST_F(PaneCommandsTest, BracketRemovalOfPartOfALineAndAcrossLines) {
                                           {"a(b)c", kRed, false, false},
                                           {" y", kBlack, false, false}}));
 
-    const std::int64_t start = Pane().FindText(S("一"), 0);
-    Pane().Select(start, static_cast<std::int64_t>(S("一（二\r\n三）四").size()));
+    const std::int64_t start = Pane().FindText(Sjis("一"), 0);
+    Pane().Select(start, static_cast<std::int64_t>(Sjis("一（二\r\n三）四").size()));
     Trigger(Form().N1);
     EXPECT_EQ(PaneText(), "x aca(b)c y\r\n一四一（二\r\n三）四");
     EXPECT_EQ(Runs(1), (std::vector<Look>{{"一四", kBlue, false, false},
@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PaneCommandsTest, BracketRemovalWithoutASelectionLeavesThePaneAlone) {
     Fill({"本文（注）"});
-    platform_.SetClipboardText(S("よその（文章）"));
+    platform_.SetClipboardText(Sjis("よその（文章）"));
     Pane().SetSelStart(2);
     Trigger(Form().N1);
     EXPECT_EQ(PaneText(), "本文（注）");
@@ -330,7 +330,7 @@ TEST_F(PaneCommandsTest, BracketRemovalWithoutASelectionLeavesThePaneAlone) {
 TEST_F(PaneCommandsTest, ColorBracketGroupReturnsEachOuterGroupThenEnds) {
     TResultPane& scratch = *Form().RichEdit2;
     scratch.Clear();
-    scratch.AppendLine(S("a（b）c（d（e）f）g（h"));
+    scratch.AppendLine(Sjis("a（b）c（d（e）f）g（h"));
     scratch.SetSelStart(0);
     std::vector<std::int64_t> starts;
     for (std::int64_t p; (p = Form().ColorBracketGroup()) != -1;) {
@@ -505,14 +505,14 @@ TEST_F(PaneCommandsTest, CommandsUsedDuringASearchKeepTheirEffectWhenItEnds) {
     platform_.onPump = [&] {
         // A few hits in, a pause: the pane shows the hits so far at the next one.
         if (++pumps == 6) QTest::qWait(1100);
-        if (done || Pane().FindText(S("abc 2"), 0) < 0) return;
+        if (done || Pane().FindText(Sjis("abc 2"), 0) < 0) return;
         done = true;
         SelectText("abc 0");
         Trigger(f.N23);
         Trigger(f.N24);
         SelectText("abc 1（注）");
         Trigger(f.N1);
-        Pane().SetSelStart(Pane().FindText(S("abc 2"), 0));
+        Pane().SetSelStart(Pane().FindText(Sjis("abc 2"), 0));
         QTest::keyClicks(&Pane(), QStringLiteral("x"));
     };
     f.ComboBox1->lineEdit()->setText(QStringLiteral("abc"));
@@ -521,7 +521,7 @@ TEST_F(PaneCommandsTest, CommandsUsedDuringASearchKeepTheirEffectWhenItEnds) {
     ASSERT_EQ(Pane().LineCount(), 43);
     EXPECT_EQ(Runs(3),
               (std::vector<Look>{{"    ", kBlack, false, false}, {"abc 0", kRed, false, true}}));
-    EXPECT_EQ(Pane().Line(4), S("    abc 1abc 1（注）"));
+    EXPECT_EQ(Pane().Line(4), Sjis("    abc 1abc 1（注）"));
     ASSERT_GE(Runs(4).size(), 2u);
     EXPECT_EQ(Runs(4)[1], (Look{"abc 1", kBlue, false, false}));
     EXPECT_EQ(Pane().Line(5), "    xabc 2");
@@ -551,7 +551,7 @@ TEST_F(PaneCommandsTest, KeysAndClicksDuringASearchActAtOnceOnTheHitsSoFar) {
             QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
             if (pane.SelStart() != pane.TextLength()) checks.push_back("first Ctrl+End");
         }
-        if (checks.size() < 2 && pane.FindText(S("abc 30 "), 0) >= 0 && pumps > 1 &&
+        if (checks.size() < 2 && pane.FindText(Sjis("abc 30 "), 0) >= 0 && pumps > 1 &&
             std::count(checks.begin(), checks.end(), "clicked") == 0) {
             QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
             if (pane.SelStart() != pane.TextLength() ||
@@ -570,7 +570,7 @@ TEST_F(PaneCommandsTest, KeysAndClicksDuringASearchActAtOnceOnTheHitsSoFar) {
     EXPECT_EQ(f.HitCount, 180);
     ASSERT_EQ(Pane().LineCount(),
               1 + 3 * 62); // the summary, then per note an empty line, the header and its hits
-    EXPECT_EQ(Pane().Line(Pane().LineCount() - 1), S("    abc 59 ソ表"));
+    EXPECT_EQ(Pane().Line(Pane().LineCount() - 1), Sjis("    abc 59 ソ表"));
 }
 
 // ---- Copy all and find ----
@@ -714,7 +714,7 @@ TEST_F(PrintTest, PrintsThePaneIntoThePageRectangleUnderTheTitle) {
     std::vector<const char*> lines(400, "    本文の行です（注）");
     Pane().Clear();
     for (const char* l : lines)
-        Pane().AppendLine(S(l));
+        Pane().AppendLine(Sjis(l));
     platform_.printerSetupAnswers = {true};
     QTest::mouseClick(Form().BitBtn4, Qt::LeftButton);
 
@@ -733,7 +733,7 @@ TEST_F(PrintTest, PrintsThePaneIntoThePageRectangleUnderTheTitle) {
     std::filesystem::remove(pdf_);
     Pane().Clear();
     for (int i = 0; i < 200; ++i)
-        Pane().AppendLine(S(lines[0]));
+        Pane().AppendLine(Sjis(lines[0]));
     platform_.printerSetupAnswers = {true};
     QTest::mouseClick(Form().BitBtn4, Qt::LeftButton);
     EXPECT_LE(PdfPages(), (pages + 1) / 2 + 1);

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -56,10 +56,10 @@ TEST(PaneText, LinesPositionsAndCharacterSteps) {
     EXPECT_EQ(t.LineCount(), 1);
     EXPECT_EQ(t.Text(), "");
     t.AppendLine("", 0); // into the first line
-    t.AppendLine(S("ソ表a"), 0);
-    t.AppendLine(S("能ポ"), 0);
+    t.AppendLine(Sjis("ソ表a"), 0);
+    t.AppendLine(Sjis("能ポ"), 0);
     ASSERT_EQ(t.LineCount(), 3);
-    EXPECT_EQ(t.Text(), "\r\n" + S("ソ表a") + "\r\n" + S("能ポ"));
+    EXPECT_EQ(t.Text(), "\r\n" + Sjis("ソ表a") + "\r\n" + Sjis("能ポ"));
     EXPECT_EQ(t.Length(), 2 + 5 + 2 + 4);
     EXPECT_EQ(t.LineStart(1), 2);
     EXPECT_EQ(t.LineStart(2), 9);
@@ -98,14 +98,14 @@ TEST(PaneText, LinesPositionsAndCharacterSteps) {
 TEST(PaneText, ReplaceKeepsTheFormatsAroundAndTakesLineBreaks) {
     TPaneText t;
     const int red = t.Intern(Red());
-    t.AppendLine(S("見出し.txt"), red);
-    t.AppendLine(S("    本文ソ"), 0);
+    t.AppendLine(Sjis("見出し.txt"), red);
+    t.AppendLine(Sjis("    本文ソ"), 0);
     // Typing in the middle of the header, a line break and two characters.
-    const std::int64_t end = t.Replace(6, 6, {{"\r\n" + S("能"), 0}});
+    const std::int64_t end = t.Replace(6, 6, {{"\r\n" + Sjis("能"), 0}});
     EXPECT_EQ(end, 6 + 2 + 2);
     ASSERT_EQ(t.LineCount(), 3);
-    EXPECT_EQ(t.Line(0), S("見出し"));
-    EXPECT_EQ(t.Line(1), S("能") + ".txt");
+    EXPECT_EQ(t.Line(0), Sjis("見出し"));
+    EXPECT_EQ(t.Line(1), Sjis("能") + ".txt");
     EXPECT_EQ(t.FormatAt(0, 0), red);
     EXPECT_EQ(t.FormatAt(1, 0), 0);
     EXPECT_EQ(t.FormatAt(1, 2), red);
@@ -118,9 +118,9 @@ TEST(PaneText, ReplaceKeepsTheFormatsAroundAndTakesLineBreaks) {
     const std::int64_t from = t.LineStart(1) + 2, to = t.LineStart(2) + 6;
     EXPECT_EQ(t.Replace(from, to, {{"x\ry\nz", blue}}), from + 7);
     ASSERT_EQ(t.LineCount(), 4);
-    EXPECT_EQ(t.Line(1), S("能") + "x");
+    EXPECT_EQ(t.Line(1), Sjis("能") + "x");
     EXPECT_EQ(t.Line(2), "y");
-    EXPECT_EQ(t.Line(3), "z" + S("文ソ"));
+    EXPECT_EQ(t.Line(3), "z" + Sjis("文ソ"));
     EXPECT_EQ(t.FormatAt(3, 0), blue);
     EXPECT_EQ(t.FormatAt(3, 1), 0);
     EXPECT_EQ(t.Length(), static_cast<std::int64_t>(t.Text().size()));
@@ -134,7 +134,7 @@ TEST(PaneText, ReplaceKeepsTheFormatsAroundAndTakesLineBreaks) {
 
 TEST(PaneText, FormatChangesMergeAndReachLineBreaks) {
     TPaneText t;
-    t.AppendLine(S("一二三四"), 0);
+    t.AppendLine(Sjis("一二三四"), 0);
     t.AppendLine("", 0);
     t.AppendLine("abc", 0);
     TFormatChange bold;
@@ -194,8 +194,8 @@ TEST(PaneText, RunsMergeNeighboursAndCarryBreaksWithTheTextBefore) {
 TEST(PaneText, FindStartsOnCharacterBoundariesFromAnyPosition) {
     TPaneText t;
     // 表 0x95 0x5C and 能 0x94 0x5C: a "\" that is a second byte; ポ 0x83 0x7C: a "|" that is.
-    t.AppendLine(S("表能ポ\\|x表"), 0);
-    t.AppendLine(S("ソ表"), 0);
+    t.AppendLine(Sjis("表能ポ\\|x表"), 0);
+    t.AppendLine(Sjis("ソ表"), 0);
     struct Case {
         const char* what;
         std::int64_t from;
@@ -206,10 +206,10 @@ TEST(PaneText, FindStartsOnCharacterBoundariesFromAnyPosition) {
         {"表\r\nソ", 0, 9}, {"ソ", 11, 13}, {"ソ", 14, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(t.Find(S(c.what), c.from), c.at) << c.what << " from " << c.from;
+        EXPECT_EQ(t.Find(Sjis(c.what), c.from), c.at) << c.what << " from " << c.from;
     // Whole words: a two-byte character beside it is part of the word.
     TPaneText w;
-    w.AppendLine(S("表abc abc"), 0);
+    w.AppendLine(Sjis("表abc abc"), 0);
     EXPECT_EQ(w.Find("abc", 0, -1, true), 6);
     EXPECT_EQ(w.Find("abc", 3, -1, true), 6);
     EXPECT_EQ(w.Find("ABC", 0, -1, true), 6);
@@ -220,8 +220,8 @@ TEST(PaneText, FindStartsOnCharacterBoundariesFromAnyPosition) {
 // the kept text and line starts must follow every edit.
 TEST(PaneText, RandomEditsAgreeWithAPlainRestatement) {
     std::mt19937 rng(2024);
-    const std::string alphabet[] = {"a",     "Z",    " ",  S("ソ"), S("表"), S("能"),
-                                    S("ポ"), "\r\n", "\n", "\r",    "\\",    "|"};
+    const std::string alphabet[] = {"a",        "Z",    " ",  Sjis("ソ"), Sjis("表"), Sjis("能"),
+                                    Sjis("ポ"), "\r\n", "\n", "\r",       "\\",       "|"};
     auto randomText = [&](int maxChars) {
         std::string s;
         const int n = static_cast<int>(rng() % static_cast<unsigned>(maxChars + 1));

@@ -38,7 +38,7 @@ TEST_F(QueryOpsTest, OperatorsActOnTheFocusedField) {
         {f.or1, QStringLiteral("abc"), 1, QStringLiteral("abc|")},
         {f.or1, QStringLiteral("abc"), 2, QStringLiteral("abc||")},
         {f.or1, QString(), 1, QString()},
-        {f.not1, app::U("東京"), 1, app::U("東京[^◆]")},
+        {f.not1, app::Utf8ToQ("東京"), 1, app::Utf8ToQ("東京[^◆]")},
         {f.not1, QString(), 1, QString()},
         {f.notgoogle1, QStringLiteral("abc"), 1, QStringLiteral("-abc")},
         {f.notgoogle1, QString(), 1, QStringLiteral("-")},
@@ -78,8 +78,8 @@ TEST_F(QueryOpsTest, ContextMenuOfEachKeywordFieldCarriesTheOperators) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                                 field->lineEdit()->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(field->lineEdit(), &event);
-        EXPECT_EQ(captions, (QStringList{QStringLiteral("or"), app::U("not　ﾃｷｽﾄ検索の場合"),
-                                         app::U("not　googleの場合")}));
+        EXPECT_EQ(captions, (QStringList{QStringLiteral("or"), app::Utf8ToQ("not　ﾃｷｽﾄ検索の場合"),
+                                         app::Utf8ToQ("not　googleの場合")}));
         EXPECT_EQ(field->currentText(), QStringLiteral("-abc"));
     }
 }
@@ -100,8 +100,8 @@ TEST_F(QueryOpsTest, WebSearchOpensTheEnginesAddressWithShiftJisBytesEncoded) {
     };
     for (const Case& c : cases) {
         platform_.opened.clear();
-        f.ComboBox1->setEditText(app::U("本"));
-        f.ComboBox2->setEditText(app::U("借用"));
+        f.ComboBox1->setEditText(app::Utf8ToQ("本"));
+        f.ComboBox2->setEditText(app::Utf8ToQ("借用"));
         f.ComboBox4->setEditText(QString());
         QTest::mouseClick(c.engine, Qt::LeftButton);
         EXPECT_TRUE(f.OptionsChanged);
@@ -109,7 +109,7 @@ TEST_F(QueryOpsTest, WebSearchOpensTheEnginesAddressWithShiftJisBytesEncoded) {
         ASSERT_EQ(platform_.opened.size(), 1u);
         EXPECT_EQ(platform_.opened[0], c.address);
         // The address is kept as composed, raw Shift-JIS.
-        EXPECT_EQ(f.MailAndHP1.HomePageAddress.find(S("q=本 借用 &")) != std::string::npos,
+        EXPECT_EQ(f.MailAndHP1.HomePageAddress.find(Sjis("q=本 借用 &")) != std::string::npos,
                   c.engine == f.RadioButton7);
     }
     EXPECT_TRUE(f.MailAndHP1.Opened);
@@ -120,7 +120,7 @@ TEST_F(QueryOpsTest, WebSearchOpensTheEnginesAddressWithShiftJisBytesEncoded) {
     QTest::mouseClick(f.RadioButton7, Qt::LeftButton);
     f.ComboBox1->setEditText(QStringLiteral("C++"));
     f.ComboBox2->setEditText(QStringLiteral("AT&T=1;#2"));
-    f.ComboBox4->setEditText(app::U("-100%41|[^◆]"));
+    f.ComboBox4->setEditText(app::Utf8ToQ("-100%41|[^◆]"));
     QTest::mouseClick(f.BitBtn11, Qt::LeftButton);
     ASSERT_EQ(platform_.opened.size(), 1u);
     EXPECT_EQ(platform_.opened[0],
@@ -141,14 +141,14 @@ TEST_F(QueryOpsTest, WebSearchOpensTheEnginesAddressWithShiftJisBytesEncoded) {
 TEST_F(QueryOpsTest, WebSearchUpdatesHistoriesWithTheTextsAsTheyStand) {
     TForm1& f = Form();
     f.ComboBox1->setEditText(QStringLiteral(" abc "));
-    f.ComboBox2->setEditText(app::U("　"));
+    f.ComboBox2->setEditText(app::Utf8ToQ("　"));
     f.ComboBox4->setEditText(QString());
     QTest::mouseClick(f.BitBtn11, Qt::LeftButton);
     EXPECT_TRUE(f.HistoryChanged);
     ASSERT_EQ(f.ComboBox1->count(), 1);
     EXPECT_EQ(f.ComboBox1->itemText(0), QStringLiteral(" abc "));
     ASSERT_EQ(f.ComboBox2->count(), 1);
-    EXPECT_EQ(f.ComboBox2->itemText(0), app::U("　"));
+    EXPECT_EQ(f.ComboBox2->itemText(0), app::Utf8ToQ("　"));
     EXPECT_EQ(f.ComboBox4->count(), 0);
     EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral(" abc "));
 
@@ -199,14 +199,14 @@ class KeywordPaintTest : public WindowFixture {
             form2_ = std::make_unique<TForm2>(Root(), &Form());
             Form().AttachKeywordWindow(form2_.get());
         }
-        form2_->Memo1->setPlainText(app::U(listUtf8.c_str()));
+        form2_->Memo1->setPlainText(app::Utf8ToQ(listUtf8.c_str()));
         return *form2_;
     }
     void PaneText(const std::vector<std::string>& linesUtf8) {
         TResultPane& pane = *Form().RichEdit1;
         pane.Clear();
         for (const std::string& l : linesUtf8)
-            pane.AppendLine(S(l.c_str()));
+            pane.AppendLine(Sjis(l.c_str()));
         pane.SetSelStart(0); // where a search leaves the caret
     }
     // Colour and boldness of `len` bytes at `pos`.
@@ -332,7 +332,7 @@ TEST_F(KeywordPaintTest, KeywordButtonShowsTheListModally) {
 TEST_F(KeywordPaintTest, PaintedResultsComeBackAfterARestart) {
     Write("data/a.txt", "東京（とうきょう）の天気\r\n大阪の天気\r\n東京タワーの高さ\r\n");
     ChooseFolder(QStringLiteral("data"));
-    Form().ComboBox1->setEditText(app::U("東京"));
+    Form().ComboBox1->setEditText(app::Utf8ToQ("東京"));
     QTest::mouseClick(Form().SearchBtn, Qt::LeftButton);
     ASSERT_EQ(Form().HitCount, 2);
     TResultPane& pane = *Form().RichEdit1;
@@ -344,7 +344,7 @@ TEST_F(KeywordPaintTest, PaintedResultsComeBackAfterARestart) {
     Form().N24Click();
     pane.Select(hit1, 24); // 東京（とうきょう）の天気
     Form().N1Click();
-    EXPECT_EQ(pane.Line(3), "    " + S("東京の天気東京（とうきょう）の天気"));
+    EXPECT_EQ(pane.Line(3), "    " + Sjis("東京の天気東京（とうきょう）の天気"));
     for (const auto& m : platform_.MessageTexts())
         ADD_FAILURE() << cp932::ToUtf8(m);
 
@@ -358,7 +358,7 @@ TEST_F(KeywordPaintTest, PaintedResultsComeBackAfterARestart) {
     EXPECT_TRUE(platform_.messages.empty());
     EXPECT_EQ(Form().RichEdit1->Text(), text);
     EXPECT_EQ(Form().RichEdit1->Runs(), runs);
-    const std::int64_t tower = Form().RichEdit1->FindText(S("タワー"), 0);
+    const std::int64_t tower = Form().RichEdit1->FindText(Sjis("タワー"), 0);
     ASSERT_GE(tower, 0);
     EXPECT_EQ(Look(tower, 6), std::make_pair(0x008000u, true));
 }

@@ -17,8 +17,8 @@ class ResultFilesTest : public WindowFixture {
         WindowFixture::SetUp();
         std::filesystem::create_directories(root_ / "data"); // a folder to choose at start
     }
-    std::string NotFound() const { return S("ファイルが見あたりません。"); }
-    std::string PaneFull() const { return S("表示行数が制限を超えました"); }
+    std::string NotFound() const { return Sjis("ファイルが見あたりません。"); }
+    std::string PaneFull() const { return Sjis("表示行数が制限を超えました"); }
     TResultPane& Pane() { return *Form().RichEdit1; }
 
     // A pane painted every way the commands paint it: colours, markers (bold), bracket groups
@@ -28,16 +28,16 @@ class ResultFilesTest : public WindowFixture {
         TResultPane& p = Pane();
         p.Clear();
         p.SetInsertColor(255);
-        p.AppendLine(S("■ファイル：表示ソフト.txt"));
+        p.AppendLine(Sjis("■ファイル：表示ソフト.txt"));
         p.SetInsertColor(0);
-        p.AppendLine(S("本文（注１）続き {a\\b} ｶﾅ\tタブ"));
+        p.AppendLine(Sjis("本文（注１）続き {a\\b} ｶﾅ\tタブ"));
         p.AppendLine("");
-        p.AppendLine(S("最後の行"));
+        p.AppendLine(Sjis("最後の行"));
         const std::string text = p.Text();
         auto sel = [&](const char* utf8) {
-            const std::int64_t at = p.FindText(S(utf8), 0);
+            const std::int64_t at = p.FindText(Sjis(utf8), 0);
             ASSERT_GE(at, 0) << utf8;
-            p.Select(at, static_cast<std::int64_t>(S(utf8).size()));
+            p.Select(at, static_cast<std::int64_t>(Sjis(utf8).size()));
         };
         sel("続き");
         p.SetSelColor(0x8000);
@@ -93,9 +93,9 @@ TEST_F(ResultFilesTest, QuickLoadAfterANewSearchInALaterRun) {
     Write("data/b.txt", "京都\r\n東京駅\r\n");
     ChooseFolder(QStringLiteral("data"));
     TForm1& f = Form();
-    f.ComboBox1->setEditText(app::U("東京"));
+    f.ComboBox1->setEditText(app::Utf8ToQ("東京"));
     QTest::mouseClick(f.SearchBtn, Qt::LeftButton);
-    const std::int64_t hit = Pane().FindText(S("東京駅"), 0);
+    const std::int64_t hit = Pane().FindText(Sjis("東京駅"), 0);
     ASSERT_GE(hit, 0);
     Pane().Select(hit, 6);
     f.N23->trigger(); // red marker
@@ -107,7 +107,7 @@ TEST_F(ResultFilesTest, QuickLoadAfterANewSearchInALaterRun) {
 
     TForm1& again = Form(); // the program started again
     ChooseFolder(QStringLiteral("data"));
-    again.ComboBox1->setEditText(app::U("大阪"));
+    again.ComboBox1->setEditText(app::Utf8ToQ("大阪"));
     QTest::mouseClick(again.SearchBtn, Qt::LeftButton);
     ASSERT_NE(Pane().Text(), text);
     again.N11->trigger();
@@ -128,7 +128,7 @@ TEST_F(ResultFilesTest, DialogsFiltersDefaultExtensionAndCancel) {
     TForm1& f = Form();
 
     // Save: a name without an extension gets .doc; the dialog starts with the last loaded name.
-    Answer(platform_.saveAnswers, Root() + "/" + S("結果"));
+    Answer(platform_.saveAnswers, Root() + "/" + Sjis("結果"));
     f.N21->trigger();
     ASSERT_TRUE(std::filesystem::exists(root_ / "結果.doc"));
     EXPECT_EQ(platform_.filters.back(), "*.doc|*.doc|*.*|*.*");
@@ -140,15 +140,15 @@ TEST_F(ResultFilesTest, DialogsFiltersDefaultExtensionAndCancel) {
     EXPECT_TRUE(rtf::IsRtf(ReadFile(root_ / "notes.txt")));
 
     Pane().Clear();
-    Answer(platform_.openAnswers, Root() + "/" + S("結果.doc"));
+    Answer(platform_.openAnswers, Root() + "/" + Sjis("結果.doc"));
     f.N22->trigger();
     EXPECT_EQ(Pane().Runs(), runs);
     EXPECT_EQ(platform_.filters.back(), "*.doc|*.doc|*.*|*.*");
-    EXPECT_EQ(f.OpenDialogFileName, Root() + "/" + S("結果.doc"));
+    EXPECT_EQ(f.OpenDialogFileName, Root() + "/" + Sjis("結果.doc"));
 
     platform_.saveAnswers.push_back(std::nullopt); // cancelled: nothing happens
     f.N21->trigger();
-    EXPECT_EQ(platform_.fileDialogStarts.back(), Root() + "/" + S("結果.doc"));
+    EXPECT_EQ(platform_.fileDialogStarts.back(), Root() + "/" + Sjis("結果.doc"));
     platform_.openAnswers.push_back(std::nullopt);
     f.N22->trigger();
     EXPECT_EQ(Pane().Runs(), runs);
@@ -156,12 +156,12 @@ TEST_F(ResultFilesTest, DialogsFiltersDefaultExtensionAndCancel) {
 }
 
 TEST_F(ResultFilesTest, PlainShiftJisTextLoadsAsPlainText) {
-    WriteBytes("memo.txt", S("一行目\r\n二行目\n三行目\r四行目 表示") + "\r\n");
+    WriteBytes("memo.txt", Sjis("一行目\r\n二行目\n三行目\r四行目 表示") + "\r\n");
     Pane().SetInsertColor(255);
     Pane().AppendLine("old");
     Answer(platform_.openAnswers, Root() + "/memo.txt");
     Form().N22->trigger();
-    EXPECT_EQ(Pane().Text(), S("一行目\r\n二行目\r\n三行目\r\n四行目 表示") + "\r\n");
+    EXPECT_EQ(Pane().Text(), Sjis("一行目\r\n二行目\r\n三行目\r\n四行目 表示") + "\r\n");
     const Runs runs = Pane().Runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].color, rtf::kAutoColor);
@@ -176,7 +176,7 @@ TEST_F(ResultFilesTest, BadFilesShowWhatTheyCanOrAreRefused) {
     WriteBytes("binary.bin", binary + binary);
     WriteBytes("truncated.doc", "{\\rtf1\\ansi\\ansicpg932{\\colortbl;\\red255\\green0\\blue0;}"
                                 "\\cf1 " +
-                                    S("赤い") + "\\par\\cf0 two\\'8");
+                                    Sjis("赤い") + "\\par\\cf0 two\\'8");
     WriteBytes("empty.doc", "");
     std::filesystem::create_directories(root_ / "folder.doc");
     Pane().SetCap(5, 400);
@@ -195,7 +195,7 @@ TEST_F(ResultFilesTest, BadFilesShowWhatTheyCanOrAreRefused) {
         {"long.txt", {PaneFull()}, "="},
         {"lines.txt", {PaneFull()}, "="},
         {"huge.doc", {PaneFull()}, "="},
-        {"truncated.doc", {}, S("赤い") + "\r\ntwo8"},
+        {"truncated.doc", {}, Sjis("赤い") + "\r\ntwo8"},
         {"empty.doc", {}, ""},
     };
     for (const Case& c : cases) {

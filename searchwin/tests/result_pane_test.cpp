@@ -15,17 +15,17 @@
 
 namespace {
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
 TEST(ResultPane, LinesAndByteOffsetsCountShiftJisBytesAndTwoPerLineBreak) {
     TResultPane pane;
     pane.AppendLine("");
-    pane.AppendLine(S("東京a"));
-    pane.AppendLine(S("ｶﾅ"));
+    pane.AppendLine(Sjis("東京a"));
+    pane.AppendLine(Sjis("ｶﾅ"));
     EXPECT_EQ(pane.LineCount(), 3);
-    EXPECT_EQ(pane.Text(), "\r\n" + S("東京a") + "\r\n" + S("ｶﾅ"));
+    EXPECT_EQ(pane.Text(), "\r\n" + Sjis("東京a") + "\r\n" + Sjis("ｶﾅ"));
     EXPECT_EQ(pane.TextLength(), 2 + 5 + 2 + 2);
     EXPECT_EQ(pane.PositionOfLine(1), 2);
     EXPECT_EQ(pane.PositionOfLine(2), 9);
@@ -39,13 +39,13 @@ TEST(ResultPane, LinesAndByteOffsetsCountShiftJisBytesAndTwoPerLineBreak) {
     pane.Select(4, 3); // 京a
     EXPECT_EQ(pane.SelStart(), 4);
     EXPECT_EQ(pane.SelLength(), 3);
-    EXPECT_EQ(pane.SelText(), S("京a"));
+    EXPECT_EQ(pane.SelText(), Sjis("京a"));
 }
 
 TEST(ResultPane, FindTextIsCharacterAlignedAndCrossesLineBreaks) {
     TResultPane pane;
     // 表 is 0x95 0x5C: its trail byte must not be found as a backslash.
-    pane.AppendLine(S("表x.txt"));
+    pane.AppendLine(Sjis("表x.txt"));
     pane.AppendLine("ABC abc");
     EXPECT_EQ(pane.FindText("\\", 0), -1);
     EXPECT_EQ(pane.FindText(".txt\r\n", 0), 3);
@@ -76,13 +76,13 @@ TEST(ResultPane, FindTextFoldsSingleByteLettersOnly) {
     };
     for (const Case& c : cases) {
         TResultPane pane;
-        pane.AppendLine(S(c.first));
-        pane.AppendLine(S(c.line));
-        EXPECT_EQ(pane.FindText(S(c.find), 0), c.at) << c.find;
+        pane.AppendLine(Sjis(c.first));
+        pane.AppendLine(Sjis(c.line));
+        EXPECT_EQ(pane.FindText(Sjis(c.find), 0), c.at) << c.find;
     }
     // Case matched or not, a letter typed in the other case is found only when folding.
     TResultPane pane;
-    pane.AppendLine(S("表ABC"));
+    pane.AppendLine(Sjis("表ABC"));
     EXPECT_EQ(pane.FindText("abc", 0), 2);
     EXPECT_EQ(pane.FindText("abc", 0, -1, false, true), -1);
     // Whole words: 表 before the word is a character of the word, though its second byte is "\".
@@ -195,9 +195,9 @@ TEST(ResultPane, ARunsLinesAreInThePaneAtOnceAndShownWhenPublished) {
     // A header and its hit: on the screen once published, in the header's red.
     PaintCounter paints(pane.viewport());
     pane.SetInsertColor(255);
-    pane.AppendLine(S("見出し表"));
+    pane.AppendLine(Sjis("見出し表"));
     pane.SetInsertColor(0);
-    pane.AppendLine(S("    ソ能ポ"));
+    pane.AppendLine(Sjis("    ソ能ポ"));
     QCoreApplication::processEvents();
     EXPECT_EQ(paints.count, 0); // not yet
     pane.PublishIfDue();
@@ -209,18 +209,18 @@ TEST(ResultPane, ARunsLinesAreInThePaneAtOnceAndShownWhenPublished) {
     for (int file = 0; file < 30; ++file) {
         pane.SetInsertColor(255);
         pane.SetInsertBold(true);
-        pane.AppendLine(S("見出し表") + std::to_string(file));
+        pane.AppendLine(Sjis("見出し表") + std::to_string(file));
         pane.SetInsertColor(0);
         pane.SetInsertBold(false);
         for (int hit = 0; hit < 10; ++hit)
-            pane.AppendLine(S("    ソ能ポ") + std::to_string(file) + "-" + std::to_string(hit));
+            pane.AppendLine(Sjis("    ソ能ポ") + std::to_string(file) + "-" + std::to_string(hit));
     }
     EXPECT_EQ(pane.LineCount(), 331);
-    EXPECT_EQ(pane.Line(330), S("    ソ能ポ29-9"));
-    const std::int64_t last = pane.FindText(S("ソ能ポ29-9"), 0);
+    EXPECT_EQ(pane.Line(330), Sjis("    ソ能ポ29-9"));
+    const std::int64_t last = pane.FindText(Sjis("ソ能ポ29-9"), 0);
     EXPECT_EQ(last, pane.PositionOfLine(330) + 4);
     pane.Select(pane.PositionOfLine(320), 6);
-    EXPECT_EQ(pane.SelText(), S("見出し"));
+    EXPECT_EQ(pane.SelText(), Sjis("見出し"));
     EXPECT_EQ(pane.SelColor(), 255u);
     EXPECT_TRUE(pane.SelBold());
     EXPECT_EQ(pane.TextLength(), static_cast<std::int64_t>(pane.Text().size()));
@@ -278,7 +278,7 @@ TEST(ResultPane, KeysClicksAndScrollingDuringARunActAtOnce) {
              QTest::keyClick(&p, Qt::Key_End, Qt::ControlModifier);
              QTest::keyClicks(&p, "z");
          },
-         [](TResultPane& p) { EXPECT_EQ(p.Line(p.LineCount() - 1), S("    ソ表199z")); }},
+         [](TResultPane& p) { EXPECT_EQ(p.Line(p.LineCount() - 1), Sjis("    ソ表199z")); }},
     };
     for (const Case& c : cases) {
         TResultPane pane;
@@ -289,16 +289,16 @@ TEST(ResultPane, KeysClicksAndScrollingDuringARunActAtOnce) {
         pane.SetPublishInterval(0);
         pane.BeginBulkAppend();
         for (int i = 0; i < 200; ++i)
-            pane.AppendLine(S("    ソ表") + std::to_string(i));
+            pane.AppendLine(Sjis("    ソ表") + std::to_string(i));
         pane.PublishIfDue();
         QCoreApplication::processEvents();
         c.touch(pane);
         c.check(pane);
         for (int i = 200; i < 250; ++i)
-            pane.AppendLine(S("    ソ表") + std::to_string(i));
+            pane.AppendLine(Sjis("    ソ表") + std::to_string(i));
         pane.EndBulkAppend();
         EXPECT_EQ(pane.LineCount(), 250) << c.what;
-        EXPECT_EQ(pane.Line(249), S("    ソ表249")) << c.what;
+        EXPECT_EQ(pane.Line(249), Sjis("    ソ表249")) << c.what;
     }
 }
 
@@ -312,7 +312,7 @@ TEST(ResultPane, ScrollingToTheCaretShowsItsLineAndRowsOfALongLine) {
         pane.AppendLine("line " + std::to_string(i));
     std::string longLine;
     for (int i = 0; i < 400; ++i)
-        longLine += S("表ソ") + std::to_string(i) + " ";
+        longLine += Sjis("表ソ") + std::to_string(i) + " ";
     pane.AppendLine(longLine);
     pane.AppendLine("after");
     pane.SetSelStart(pane.PositionOfLine(2500) + 2);
@@ -348,8 +348,8 @@ TEST(ResultPane, AScreenReaderReadsTheTextAndTheCaret) {
     TResultPane pane;
     pane.resize(400, 200);
     pane.show();
-    pane.AppendLine(S("見出し表.txt"));
-    pane.AppendLine(S("    ソ能ポ abc"));
+    pane.AppendLine(Sjis("見出し表.txt"));
+    pane.AppendLine(Sjis("    ソ能ポ abc"));
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&pane);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->role(), QAccessible::EditableText);
@@ -359,7 +359,7 @@ TEST(ResultPane, AScreenReaderReadsTheTextAndTheCaret) {
     EXPECT_EQ(t->characterCount(), all.size());
     EXPECT_EQ(t->text(0, t->characterCount()), all);
     EXPECT_EQ(t->text(4, 10), QString::fromUtf8(".txt\n "));
-    pane.Select(pane.FindText(S("能"), 0), 2);
+    pane.Select(pane.FindText(Sjis("能"), 0), 2);
     EXPECT_EQ(t->cursorPosition(), all.indexOf(QString::fromUtf8("能")) + 1);
     int start = -1, end = -1;
     t->selection(0, &start, &end);
@@ -372,9 +372,9 @@ TEST(ResultPane, AScreenReaderReadsTheTextAndTheCaret) {
     EXPECT_EQ(t->offsetAtPoint(r.topLeft() + QPoint(1, r.height() / 2)), at);
     // Moving the caret and typing through it.
     t->setCursorPosition(at);
-    EXPECT_EQ(pane.SelStart(), pane.FindText(S("ポ"), 0));
+    EXPECT_EQ(pane.SelStart(), pane.FindText(Sjis("ポ"), 0));
     a->editableTextInterface()->insertText(at, QString::fromUtf8("東京"));
-    EXPECT_EQ(pane.Line(1), S("    ソ能東京ポ abc"));
+    EXPECT_EQ(pane.Line(1), Sjis("    ソ能東京ポ abc"));
     EXPECT_EQ(t->text(0, t->characterCount()),
               QString::fromUtf8("見出し表.txt\n    ソ能東京ポ abc"));
 }
@@ -391,7 +391,7 @@ TEST(ResultPane, TheInputMethodsTextGoesInAtTheCaret) {
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromUtf8("東京"));
     QApplication::sendEvent(&pane, &commit);
-    EXPECT_EQ(pane.Text(), "a" + S("東京") + "b");
+    EXPECT_EQ(pane.Text(), "a" + Sjis("東京") + "b");
     EXPECT_EQ(pane.SelStart(), 5);
     EXPECT_EQ(pane.inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
 }

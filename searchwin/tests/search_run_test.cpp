@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -93,23 +93,23 @@ TEST_F(SearchRunTest, HitsUnderRedBoldHeadersWithTheSummaryOnTop) {
     Form();
     ChooseFolder(QStringLiteral("data"));
     ASSERT_EQ(Form().ListBox1->count(), 3);
-    Type(Form().ComboBox1, app::U("東京"));
+    Type(Form().ComboBox1, app::Utf8ToQ("東京"));
     Search();
 
     const std::vector<std::string> expected = {
-        S("　　検索キーワード　　　東京　　　　　　　3個マッチしました"),
+        Sjis("　　検索キーワード　　　東京　　　　　　　3個マッチしました"),
         "",
         "a.txt",
-        "    " + S("東京の天気"),
-        "    " + S("東京タワー"),
+        "    " + Sjis("東京の天気"),
+        "    " + Sjis("東京タワー"),
         "",
         "b.txt",
-        "    " + S("東京駅")};
+        "    " + Sjis("東京駅")};
     EXPECT_EQ(PaneLines(), expected);
     EXPECT_TRUE(platform_.messages.empty());
     EXPECT_EQ(Form().HitCount, 3);
-    EXPECT_EQ(Form().Label3->text(), app::U("3個"));
-    EXPECT_TRUE(Form().Label2->text().endsWith(app::U("秒")));
+    EXPECT_EQ(Form().Label3->text(), app::Utf8ToQ("3個"));
+    EXPECT_TRUE(Form().Label2->text().endsWith(app::Utf8ToQ("秒")));
 
     TResultPane& pane = *Form().RichEdit1;
     pane.Select(pane.PositionOfLine(2), 5); // the header
@@ -147,7 +147,7 @@ TEST_F(SearchRunTest, AFifoInTheFolderIsNotSearchedAndTheRunReachesTheEnd) {
     done = true;
     writer.join();
     const std::vector<std::string> expected = {
-        S("　　検索キーワード　　　hit　　　　　　　2個マッチしました"),
+        Sjis("　　検索キーワード　　　hit　　　　　　　2個マッチしました"),
         "",
         "a.txt",
         "    first hit",
@@ -169,19 +169,20 @@ TEST_F(SearchRunTest, StarPrefixAndSubfolderHeaders) {
     const auto lines = PaneLines();
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[2], "sub/x.txt");
-    EXPECT_EQ(lines[3], "    " + S("★") + "xx abc");
+    EXPECT_EQ(lines[3], "    " + Sjis("★") + "xx abc");
     EXPECT_EQ(lines[5], "top.txt");
 }
 
 TEST_F(SearchRunTest, EmptyFieldsGiveOnlyTheSummaryAndLeaveHistoriesAlone) {
     Write("data/a.txt", "abc\n");
     ChooseFolder(QStringLiteral("data"));
-    Type(Form().ComboBox1, app::U("　　"));
+    Type(Form().ComboBox1, app::Utf8ToQ("　　"));
     Search();
-    EXPECT_EQ(PaneLines(), (std::vector<std::string>{
-                               S("　　検索キーワード　　　　　　　　　　0個マッチしました"), ""}));
+    EXPECT_EQ(PaneLines(),
+              (std::vector<std::string>{
+                  Sjis("　　検索キーワード　　　　　　　　　　0個マッチしました"), ""}));
     EXPECT_EQ(Form().ComboBox1->count(), 0);
-    EXPECT_EQ(Form().Label3->text(), app::U("0個"));
+    EXPECT_EQ(Form().Label3->text(), app::Utf8ToQ("0個"));
 }
 
 TEST_F(SearchRunTest, HistoriesKeepTenMostRecentWithoutDuplicates) {
@@ -220,9 +221,9 @@ TEST_F(SearchRunTest, CancelKeepsTheHitsSoFar) {
     };
     Search();
     platform_.onPump = nullptr;
-    ASSERT_EQ(platform_.MessageTexts(), std::vector<std::string>{S("検索中断しました")});
+    ASSERT_EQ(platform_.MessageTexts(), std::vector<std::string>{Sjis("検索中断しました")});
     EXPECT_EQ(Form().HitCount, 4);
-    EXPECT_EQ(PaneLines()[0], S("　　検索キーワード　　　hit　　　　　　　4個マッチしました"));
+    EXPECT_EQ(PaneLines()[0], Sjis("　　検索キーワード　　　hit　　　　　　　4個マッチしました"));
     EXPECT_FALSE(Form().Searching());
     EXPECT_TRUE(Form().ComboBox1->isEnabled());
 }
@@ -233,8 +234,9 @@ TEST_F(SearchRunTest, FullPaneStopsTheRunWithItsMessage) {
     Form().RichEdit1->SetCap(4, 1 << 20);
     Type(Form().ComboBox1, QStringLiteral("x"));
     Search();
-    EXPECT_EQ(platform_.MessageTexts(),
-              (std::vector<std::string>{S("表示行数が制限を超えました"), S("検索中断しました")}));
+    EXPECT_EQ(
+        platform_.MessageTexts(),
+        (std::vector<std::string>{Sjis("表示行数が制限を超えました"), Sjis("検索中断しました")}));
     EXPECT_EQ(Form().HitCount, 2);
 }
 
@@ -258,7 +260,7 @@ TEST_F(SearchRunTest, MalformedPatternShowsItsMessageAndTouchesNothing) {
     Type(Form().ComboBox1, QStringLiteral("(abc"));
     Search();
     EXPECT_EQ(platform_.MessageTexts(),
-              std::vector<std::string>{S("検索語に正規表現に違反する入力があります")});
+              std::vector<std::string>{Sjis("検索語に正規表現に違反する入力があります")});
     EXPECT_EQ(Form().ComboBox1->count(), 0);
     EXPECT_TRUE(Form().SearchBtn->isEnabled());
 }
@@ -268,9 +270,9 @@ TEST_F(SearchRunTest, MalformedPatternShowsItsMessageAndTouchesNothing) {
 TEST_F(SearchRunTest, PatternTooLargeWithTheDictionaryShowsTheMessage) {
     Write("data/a.txt", "xが\nabc\n");
     ChooseFolder(QStringLiteral("data"));
-    QString pattern = app::U("(x|が)*が");
+    QString pattern = app::Utf8ToQ("(x|が)*が");
     for (int i = 0; i < 13; ++i)
-        pattern += app::U("(x|が)");
+        pattern += app::Utf8ToQ("(x|が)");
     Form().CheckBox1->setChecked(false);
     Type(Form().ComboBox1, pattern);
     Search();
@@ -278,7 +280,7 @@ TEST_F(SearchRunTest, PatternTooLargeWithTheDictionaryShowsTheMessage) {
     Form().CheckBox1->setChecked(true);
     Search();
     EXPECT_EQ(platform_.MessageTexts(),
-              std::vector<std::string>{S("検索語に正規表現に違反する入力があります")});
+              std::vector<std::string>{Sjis("検索語に正規表現に違反する入力があります")});
     EXPECT_FALSE(Form().Searching());
     EXPECT_TRUE(Form().SearchBtn->isEnabled());
     EXPECT_TRUE(Form().ComboBox1->isEnabled());
@@ -301,16 +303,19 @@ TEST_F(SearchRunTest, DictionaryAndKeywordOrder) {
     const Case cases[] = {
         {true,
          QStringLiteral("abc"),
-         app::U("東京"),
-         {S("ａｂｃ と 東京"), S("abc と 東京"), S("東京 の abc")}},
-        {false, QStringLiteral("abc"), app::U("東京"), {S("abc と 東京"), S("東京 の abc")}},
+         app::Utf8ToQ("東京"),
+         {Sjis("ａｂｃ と 東京"), Sjis("abc と 東京"), Sjis("東京 の abc")}},
+        {false,
+         QStringLiteral("abc"),
+         app::Utf8ToQ("東京"),
+         {Sjis("abc と 東京"), Sjis("東京 の abc")}},
         {true,
-         app::U("ａｂｃ"),
+         app::Utf8ToQ("ａｂｃ"),
          {},
-         {S("ａｂｃ と 東京"), S("abc と 東京"), S("ＡＢＣ"), S("東京 の abc")}},
-        {false, app::U("ａｂｃ"), {}, {S("ａｂｃ と 東京")}},
-        {true, app::U("アイウ"), {}, {S("ｱｲｳ"), S("アイウ")}},
-        {false, app::U("アイウ"), {}, {S("アイウ")}},
+         {Sjis("ａｂｃ と 東京"), Sjis("abc と 東京"), Sjis("ＡＢＣ"), Sjis("東京 の abc")}},
+        {false, app::Utf8ToQ("ａｂｃ"), {}, {Sjis("ａｂｃ と 東京")}},
+        {true, app::Utf8ToQ("アイウ"), {}, {Sjis("ｱｲｳ"), Sjis("アイウ")}},
+        {false, app::Utf8ToQ("アイウ"), {}, {Sjis("アイウ")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(app::FromQ(c.first) + " " + app::FromQ(c.second) +
@@ -343,29 +348,29 @@ TEST_F(SearchRunTest, NotesInUtf8AndUtf16AreSearchedAndShown) {
         utf16 += {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
     put("d.txt", utf16);
     ChooseFolder(QStringLiteral("data"));
-    Type(Form().ComboBox1, app::U("トウキョウ"));
+    Type(Form().ComboBox1, app::Utf8ToQ("トウキョウ"));
     Search();
     const std::vector<std::string> expected = {
-        S("　　検索キーワード　　　トウキョウ　　　　　　　4個マッチしました"),
+        Sjis("　　検索キーワード　　　トウキョウ　　　　　　　4個マッチしました"),
         "",
         "a.txt",
-        "    " + S("とうきょう タワー"),
+        "    " + Sjis("とうきょう タワー"),
         "",
         "b.txt",
-        "    " + S("ﾄｳｷｮｳ ") + "\x85\x40",
+        "    " + Sjis("ﾄｳｷｮｳ ") + "\x85\x40",
         "",
         "c.txt",
-        "    " + S("能 トウキョウ"),
+        "    " + Sjis("能 トウキョウ"),
         "",
         "d.txt",
-        "    " + S("とうきょう ポ")};
+        "    " + Sjis("とうきょう ポ")};
     EXPECT_EQ(PaneLines(), expected);
     EXPECT_TRUE(platform_.messages.empty());
     // As the pane shows it (and a screen reader reads it).
     const TResultPane& pane = *Form().RichEdit1;
     const QString shown = pane.CharactersText(0, pane.CharacterCount());
-    EXPECT_TRUE(shown.contains(app::U("ﾄｳｷｮｳ \uFFFD\n"))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(app::U("    能 トウキョウ\n"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(app::Utf8ToQ("ﾄｳｷｮｳ \uFFFD\n"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(app::Utf8ToQ("    能 トウキョウ\n"))) << shown.toStdString();
 }
 
 } // namespace
@@ -377,13 +382,13 @@ TEST(SampleData, TokyoIsFoundInTheSampleNotes) {
     app::FakePlatform platform;
     TForm1 form(QUELVRA_PROGRAM_DIR);
     form.show();
-    const int i = form.ComboBox3->findText(app::U("サンプル"));
+    const int i = form.ComboBox3->findText(app::Utf8ToQ("サンプル"));
     ASSERT_GE(i, 0) << "the sample folder is not in the folder list";
-    EXPECT_GE(form.ComboBox3->findText(app::U("ウェブ◇")), 0);
+    EXPECT_GE(form.ComboBox3->findText(app::Utf8ToQ("ウェブ◇")), 0);
     form.ComboBox3->setCurrentIndex(i);
     emit form.ComboBox3->activated(i);
     EXPECT_EQ(form.ListBox1->count(), 4);
-    form.ComboBox1->setEditText(app::U("東京"));
+    form.ComboBox1->setEditText(app::Utf8ToQ("東京"));
     QTest::mouseClick(form.SearchBtn, Qt::LeftButton);
     EXPECT_TRUE(platform.messages.empty());
     EXPECT_GE(form.HitCount, 3);
@@ -437,9 +442,9 @@ TEST_F(SearchRunTest, SearchingAheadGivesWhatFileAfterFileGives) {
         EXPECT_EQ(two.hits, one.hits) << cancelAt;
         ASSERT_EQ(one.messages.size(), 1u);
         if (cancelAt < 0)
-            EXPECT_EQ(one.messages[0], S("ファイルが見つかりません"));
+            EXPECT_EQ(one.messages[0], Sjis("ファイルが見つかりません"));
         else
-            EXPECT_EQ(one.messages[0], S("検索中断しました"));
+            EXPECT_EQ(one.messages[0], Sjis("検索中断しました"));
         EXPECT_GT(one.hits, 20);
     }
 }

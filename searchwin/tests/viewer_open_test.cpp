@@ -59,7 +59,7 @@ class ViewerOpenTest : public WindowFixture {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* v = qobject_cast<TForm4*>(w); v && v->isVisible()) viewer = v;
             // The opening steps have run once the caption is the note's path.
-            if (viewer && viewer->windowTitle() != app::U("ファイル名")) {
+            if (viewer && viewer->windowTitle() != app::Utf8ToQ("ファイル名")) {
                 poll->stop();
                 ran = true;
                 body(*viewer);
@@ -125,12 +125,12 @@ class ViewerOpenTest : public WindowFixture {
 TEST_F(ViewerOpenTest, AHitOpensHighlightedSearchableAndATypedCorrectionIsSaved) {
     SearchFor("ガイド");
     const std::string before = OnDisk("data/a.txt");
-    const std::string corrected = S("はじめに\r\nガイドの表示を確かめる\r\nｶﾞｲﾄﾞ 二つ目\r\n"
-                                    "ソ表能ポの順\r\n表示 のおわり\r\n");
+    const std::string corrected = Sjis("はじめに\r\nガイドの表示を確かめる\r\nｶﾞｲﾄﾞ 二つ目\r\n"
+                                       "ソ表能ポの順\r\n表示 のおわり\r\n");
     OpenWith("    ガイドの表示を確かめる", [&](TForm4& v) {
         EXPECT_EQ(v.windowTitle(), app::PathToQ(Root() + "/data/a.txt"));
         EXPECT_EQ(Selection(v), std::make_pair(10, 22));
-        EXPECT_EQ(v.Editor1->SelText(), S("ガイドの表示を確かめる"));
+        EXPECT_EQ(v.Editor1->SelText(), Sjis("ガイドの表示を確かめる"));
         EXPECT_FALSE(v.BitBtn7->isEnabled());
         EXPECT_FALSE(v.BitBtn1->isEnabled());
         // No hourglass over a viewer that waits on the user.
@@ -142,7 +142,7 @@ TEST_F(ViewerOpenTest, AHitOpensHighlightedSearchableAndATypedCorrectionIsSaved)
         QTimer::singleShot(0, [] {
             auto* d = qobject_cast<TFormSearch*>(QApplication::activeModalWidget());
             if (!d) return;
-            d->ComboBox1->setEditText(app::U("ガイド"));
+            d->ComboBox1->setEditText(app::Utf8ToQ("ガイド"));
             d->chkNoMatchZenkaku->click();
             QTest::mouseClick(d->btnOK, Qt::LeftButton);
         });
@@ -157,10 +157,10 @@ TEST_F(ViewerOpenTest, AHitOpensHighlightedSearchableAndATypedCorrectionIsSaved)
 
         // The missing kanji typed after "ソ".
         v.Editor1->setFocus();
-        v.Editor1->SetSelStart(static_cast<int>(S("はじめに\r\nガイドの表示を確かめる\r\n"
-                                                  "ｶﾞｲﾄﾞ 二つ目\r\nソ")
+        v.Editor1->SetSelStart(static_cast<int>(Sjis("はじめに\r\nガイドの表示を確かめる\r\n"
+                                                     "ｶﾞｲﾄﾞ 二つ目\r\nソ")
                                                     .size()));
-        Type(v.Editor1, app::U("表"));
+        Type(v.Editor1, app::Utf8ToQ("表"));
         EXPECT_EQ(v.Editor1->Lines().Text(), corrected);
         EXPECT_TRUE(v.BitBtn1->isEnabled());
 
@@ -180,7 +180,7 @@ TEST_F(ViewerOpenTest, AHitOpensHighlightedSearchableAndATypedCorrectionIsSaved)
     // Exactly the typed character went in.
     EXPECT_EQ(OnDisk("data/a.txt"), corrected);
     // Back in the main window: the hit line is selected again.
-    EXPECT_EQ(Pane().SelText(), S("ガイドの表示を確かめる"));
+    EXPECT_EQ(Pane().SelText(), Sjis("ガイドの表示を確かめる"));
     EXPECT_EQ(platform_.waitCursorDepth, 0);
 }
 
@@ -191,7 +191,7 @@ TEST_F(ViewerOpenTest, AHitFarDownALongNoteIsOnScreenWhenTheViewerComesUp) {
     Write("data/long.txt", note);
     SearchFor("目印");
     OpenWith("    目印のある行", [&](TForm4& v) {
-        EXPECT_EQ(v.Editor1->SelText(), S("目印のある行"));
+        EXPECT_EQ(v.Editor1->SelText(), Sjis("目印のある行"));
         const int rows = v.Editor1->VisibleRowCount();
         ASSERT_GT(rows, 5);
         EXPECT_EQ(v.Editor1->Row(), 200);
@@ -209,7 +209,7 @@ TEST_F(ViewerOpenTest, TheSearchButtonsSearchWhatTheFieldShows) {
         TypeSearch(v, "ソ能ポ");
         QTest::mouseClick(v.BitBtn3, Qt::LeftButton);
         EXPECT_EQ(QApplication::focusWidget(), v.Edit2);
-        EXPECT_EQ(v.Editor1->SelText(), S("ソ能ポ"));
+        EXPECT_EQ(v.Editor1->SelText(), Sjis("ソ能ポ"));
         EXPECT_EQ(v.Edit2->text(), QString::fromUtf8("ソ能ポ"));
         // And "↑".
         TypeSearch(v, "ガイド");
@@ -259,7 +259,7 @@ TEST_F(ViewerOpenTest, TheCaretAtTheEndOfABlocksLastHitOpensThatBlocksNote) {
         QTest::keyClick(QApplication::focusWidget(), c.key);
         OpenAtCaret([&](TForm4& v) {
             EXPECT_EQ(v.windowTitle(), app::PathToQ(Root() + c.title));
-            EXPECT_EQ(v.Editor1->SelText(), S(c.selected));
+            EXPECT_EQ(v.Editor1->SelText(), Sjis(c.selected));
         });
     }
     EXPECT_TRUE(platform_.messages.empty());
@@ -268,7 +268,7 @@ TEST_F(ViewerOpenTest, TheCaretAtTheEndOfABlocksLastHitOpensThatBlocksNote) {
 TEST_F(ViewerOpenTest, OnlyTheCloseButtonAndTheCloseBoxCloseTheViewerAndBothKeepItsPlacement) {
     SearchFor("ガイド");
     const fs::path settings = cp932::PathToNative(Form().IniGT1.Path());
-    const std::string corrected = "x" + S(note_);
+    const std::string corrected = "x" + Sjis(note_);
     // Escape in the field and in the document: the viewer stays, the correction with it.
     OpenWith("    ガイドの表示を確かめる", [&](TForm4& v) {
         Activate(v);
@@ -306,7 +306,7 @@ TEST_F(ViewerOpenTest, OnlyTheCloseButtonAndTheCloseBoxCloseTheViewerAndBothKeep
     SearchFor("ガイド");
     OpenWith("    ガイドの表示を確かめる",
              [&](TForm4& v) { EXPECT_EQ(v.size(), QSize(650, 380)); });
-    EXPECT_EQ(OnDisk("data/a.txt"), S(note_));
+    EXPECT_EQ(OnDisk("data/a.txt"), Sjis(note_));
 }
 
 TEST_F(ViewerOpenTest, AnHtmlHitShowsItsTextWithoutTagsAndNeverSavesIt) {
@@ -317,22 +317,22 @@ TEST_F(ViewerOpenTest, AnHtmlHitShowsItsTextWithoutTagsAndNeverSavesIt) {
     ASSERT_FALSE(Form().CheckBox4->isChecked());
     SearchFor("章", QString::fromUtf8("ウェブ◇"));
     OpenWith("    <p>章のはじめ</p>", [&](TForm4& v) {
-        EXPECT_EQ(v.windowTitle(), app::PathToQ(Root() + "/" + S("ウェブ◇") + "/n.html"));
-        EXPECT_EQ(v.Editor1->SelText(), S("<p>章のはじめ</p>"));
+        EXPECT_EQ(v.windowTitle(), app::PathToQ(Root() + "/" + Sjis("ウェブ◇") + "/n.html"));
+        EXPECT_EQ(v.Editor1->SelText(), Sjis("<p>章のはじめ</p>"));
         ASSERT_TRUE(v.BitBtn7->isEnabled());
         QTest::mouseClick(v.BitBtn7, Qt::LeftButton);
-        EXPECT_EQ(v.Editor1->Lines().Text(), S("　\r\n章のはじめ\r\nソ表能ポ\r\n"));
+        EXPECT_EQ(v.Editor1->Lines().Text(), Sjis("　\r\n章のはじめ\r\nソ表能ポ\r\n"));
         EXPECT_FALSE(v.BitBtn7->isEnabled());
         // Typing into the stripped text does not make it savable.
         v.Editor1->setFocus();
         QTest::keyClicks(v.Editor1, QStringLiteral("x"));
-        EXPECT_EQ(v.Editor1->Lines().Text(), S("x　\r\n章のはじめ\r\nソ表能ポ\r\n"));
+        EXPECT_EQ(v.Editor1->Lines().Text(), Sjis("x　\r\n章のはじめ\r\nソ表能ポ\r\n"));
         EXPECT_FALSE(v.BitBtn1->isEnabled());
     });
-    EXPECT_EQ(ReadFile(root_ / "ウェブ◇" / "n.html"), S(html_));
+    EXPECT_EQ(ReadFile(root_ / "ウェブ◇" / "n.html"), Sjis(html_));
     EXPECT_TRUE(platform_.messages.empty());
     EXPECT_TRUE(platform_.openedIn.empty());
-    EXPECT_EQ(Pane().SelText(), S("<p>章のはじめ</p>"));
+    EXPECT_EQ(Pane().SelText(), Sjis("<p>章のはじめ</p>"));
 }
 
 TEST_F(ViewerOpenTest, AHeaderNamingAFifoIsSaidSoWithoutWaiting) {
@@ -351,10 +351,11 @@ TEST_F(ViewerOpenTest, AHeaderNamingAFifoIsSaidSoWithoutWaiting) {
     Pane().SetSelStart(Pane().PositionOfLine(LineOf("    ガイドの表示を確かめる")) + 4);
     QTest::mouseClick(Form().BitBtn9, Qt::LeftButton);
     EXPECT_FALSE(watch.ReaderWaited());
-    EXPECT_EQ(platform_.MessageTexts(),
-              std::vector<std::string>{S("「") + Root() + "/data/a.txt" +
-                                       S("」は通常のファイルではない（FIFO やデバイスなど）ため、"
-                                         "開けません。")});
+    EXPECT_EQ(
+        platform_.MessageTexts(),
+        std::vector<std::string>{Sjis("「") + Root() + "/data/a.txt" +
+                                 Sjis("」は通常のファイルではない（FIFO やデバイスなど）ため、"
+                                      "開けません。")});
     EXPECT_EQ(platform_.waitCursorDepth, 0);
 }
 
@@ -363,11 +364,11 @@ TEST_F(ViewerOpenTest, ANoteChangedSinceTheSearchOpensAtItsStart) {
     Write("data/a.txt", "はじめに\r\n書き換えた\r\n");
     OpenWith("    ガイドの表示を確かめる", [&](TForm4& v) {
         EXPECT_EQ(Selection(v), std::make_pair(0, 0));
-        EXPECT_EQ(v.Editor1->Lines().Text(), S("はじめに\r\n書き換えた\r\n"));
+        EXPECT_EQ(v.Editor1->Lines().Text(), Sjis("はじめに\r\n書き換えた\r\n"));
     });
     ASSERT_EQ(platform_.MessageTexts(),
-              std::vector<std::string>{S("ジャンプする行の指定を間違えているようです。")});
-    EXPECT_EQ(OnDisk("data/a.txt"), S("はじめに\r\n書き換えた\r\n"));
+              std::vector<std::string>{Sjis("ジャンプする行の指定を間違えているようです。")});
+    EXPECT_EQ(OnDisk("data/a.txt"), Sjis("はじめに\r\n書き換えた\r\n"));
 }
 
 } // namespace

@@ -27,7 +27,7 @@ class WindowFixture : public ::testing::Test {
         form_.reset();
         std::filesystem::remove_all(root_);
     }
-    static std::string S(const char* utf8) { return cp932::FromUtf8(utf8); }
+    static std::string Sjis(const char* utf8) { return cp932::FromUtf8(utf8); }
     std::string Root() const { return cp932::PathFromNative(root_.string()); }
     // A Shift-JIS file under the program folder from UTF-8 text; the path is UTF-8 too.
     void Write(const std::string& rel, const std::string& utf8 = "x") {
@@ -69,7 +69,7 @@ class WindowFixture : public ::testing::Test {
     // The pane line (index) whose text is `utf8`; -1 when there is none.
     int LineOf(const char* utf8) {
         for (int i = 0; i < Pane().LineCount(); ++i)
-            if (Pane().Line(i) == S(utf8)) return i;
+            if (Pane().Line(i) == Sjis(utf8)) return i;
         return -1;
     }
     std::vector<std::string> Items() {

@@ -31,7 +31,7 @@ class WindowSettingsTest : public WindowFixture {
         EXPECT_TRUE(f.RadioButton1->isChecked());
         EXPECT_TRUE(f.RadioButton4->isChecked());
         EXPECT_EQ(f.DataExt, "txt");
-        EXPECT_EQ(Caption(), S("検索データ　*.txt"));
+        EXPECT_EQ(Caption(), Sjis("検索データ　*.txt"));
         EXPECT_TRUE(f.CheckBox1->isChecked());
         EXPECT_FALSE(f.CheckBox2->isChecked());
         EXPECT_FALSE(f.CheckBox3->isChecked());
@@ -76,7 +76,7 @@ TEST_F(WindowSettingsTest, ChangedOptionsComeBackInANewWindow) {
         platform_.folderAnswers.push_back(picked);
         QTest::mouseClick(f.SpeedButton1, Qt::LeftButton);
         f.ComboBox1->addItem(QStringLiteral(" spaced "));
-        f.ComboBox1->addItem(app::U("東京"));
+        f.ComboBox1->addItem(app::Utf8ToQ("東京"));
         f.ComboBox4->addItem(QStringLiteral("c"));
         f.HistoryChanged = true;
         f.StrippedTextColor = 0x00ff00;
@@ -88,7 +88,8 @@ TEST_F(WindowSettingsTest, ChangedOptionsComeBackInANewWindow) {
         f.setGeometry(40, 50, 700, 500);
         CloseForm();
     }
-    EXPECT_NE(IniText().find(S("dirx=｢") + Root() + "/data" + S("｣") + "\r\n"), std::string::npos);
+    EXPECT_NE(IniText().find(Sjis("dirx=｢") + Root() + "/data" + Sjis("｣") + "\r\n"),
+              std::string::npos);
     EXPECT_NE(IniText().find("cl1=0x0000FF00\r\n"), std::string::npos);
 
     TForm1& f = Form();
@@ -99,11 +100,11 @@ TEST_F(WindowSettingsTest, ChangedOptionsComeBackInANewWindow) {
     EXPECT_TRUE(f.RadioButton6->isChecked());
     EXPECT_EQ(f.Edit2->text(), QStringLiteral("md"));
     EXPECT_EQ(f.DataExt, "md");
-    EXPECT_EQ(Caption(), S("検索データ　*.md"));
+    EXPECT_EQ(Caption(), Sjis("検索データ　*.md"));
     EXPECT_EQ(DataGroupColor(), Bgr(0xff00ff));
     EXPECT_TRUE(f.RadioButton9->isChecked());
     EXPECT_EQ(f.DialogFolder, Root() + "/data");
-    EXPECT_EQ(ComboItems(f.ComboBox1), (std::vector<std::string>{" spaced ", S("東京")}));
+    EXPECT_EQ(ComboItems(f.ComboBox1), (std::vector<std::string>{" spaced ", Sjis("東京")}));
     EXPECT_EQ(ComboItems(f.ComboBox4), std::vector<std::string>{"c"});
     EXPECT_TRUE(f.ComboBox1->currentText().isEmpty()) << "the field keeps its own text";
     EXPECT_EQ(f.StrippedTextColor, 0x00ff00u);
@@ -128,14 +129,14 @@ TEST_F(WindowSettingsTest, ASessionOfFoldersAndSearchesIsThereAtTheNextStart) {
         platform_.folderAnswers.push_back(picked);
         QTest::mouseClick(f.SpeedButton1, Qt::LeftButton);
         EXPECT_EQ(Items(), (std::vector<std::string>{"a.txt", "b.txt"}));
-        f.ComboBox1->setEditText(app::U("東京"));
+        f.ComboBox1->setEditText(app::Utf8ToQ("東京"));
         QTest::mouseClick(f.SearchBtn, Qt::LeftButton);
         EXPECT_EQ(f.HitCount, 1);
         // Then one from the list whose mark chooses htm.
         QTest::mouseClick(f.CheckBox5, Qt::LeftButton);
-        ChooseFolder(app::U("資料◆"));
+        ChooseFolder(app::Utf8ToQ("資料◆"));
         EXPECT_EQ(Items(), std::vector<std::string>{"c.htm"});
-        f.ComboBox1->setEditText(app::U("駅"));
+        f.ComboBox1->setEditText(app::Utf8ToQ("駅"));
         QTest::mouseClick(f.SearchBtn, Qt::LeftButton);
         EXPECT_EQ(f.HitCount, 1);
         history = ComboItems(f.ComboBox1);
@@ -158,9 +159,10 @@ TEST_F(WindowSettingsTest, ASessionOfFoldersAndSearchesIsThereAtTheNextStart) {
     for (const std::string& line :
          {std::string("[form]"), std::string("form1.YSize="), std::string("[font]"),
           std::string("[combobox]"), std::string("combobox1.Count=2"),
-          "combobox1.0=" + S("｢") + history[0] + S("｣"), std::string("[check]"),
+          "combobox1.0=" + Sjis("｢") + history[0] + Sjis("｣"), std::string("[check]"),
           std::string("checkbox5=1"), std::string("[radio]"), std::string("radiobutton11=1"),
-          std::string("radiobutton7=1"), "edit2=" + S("｢txt｣"), "dirx=" + S("｢") + picked + S("｣")})
+          std::string("radiobutton7=1"), "edit2=" + Sjis("｢txt｣"),
+          "dirx=" + Sjis("｢") + picked + Sjis("｣")})
         EXPECT_NE(text.find(line), std::string::npos) << cp932::ToUtf8(line);
 
     TForm1& f = Form();
@@ -169,7 +171,7 @@ TEST_F(WindowSettingsTest, ASessionOfFoldersAndSearchesIsThereAtTheNextStart) {
     EXPECT_TRUE(f.RadioButton11->isChecked());
     EXPECT_TRUE(f.RadioButton12->isChecked());
     EXPECT_EQ(f.DataExt, "htm");
-    EXPECT_EQ(Caption(), S("検索データ　*.htm"));
+    EXPECT_EQ(Caption(), Sjis("検索データ　*.htm"));
     EXPECT_EQ(DataGroupColor(), Bgr(0x808000));
     EXPECT_EQ(f.ListBox1->count(), 0) << "the list waits for a folder choice";
     platform_.folderAnswers.push_back(std::nullopt);

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -55,7 +55,7 @@ TEST(IniGTName, DefaultFileNameFollowsTheExecutable) {
         {"/b/1st", "1st.ini"},
         {"/b/.hidden", ".hidden.ini"},
         // The second byte of "ア" (41) is no letter to fold.
-        {S("/b/アZ.EXE"), S("アz.ini")},
+        {Sjis("/b/アZ.EXE"), Sjis("アz.ini")},
         {"quelvra", "Quelvra.ini"},
     };
     for (const auto& c : cases)
@@ -83,7 +83,7 @@ TEST(IniGTName, PathFollowsDefaultDirUnlessTheNameHasAFolder) {
 }
 
 TEST_F(IniGTTest, FencedStringsRoundTripAndShowTheirFence) {
-    const std::string open = S("｢"), close = S("｣");
+    const std::string open = Sjis("｢"), close = Sjis("｣");
     ASSERT_EQ(open, "\xA2");
     const struct {
         TIniGTFence fence;
@@ -93,7 +93,7 @@ TEST_F(IniGTTest, FencedStringsRoundTripAndShowTheirFence) {
         {fnParenthesis, "\"quoted\"", open + "\"quoted\"" + close, "\"quoted\""},
         {fnVer11Mode, "\"quoted\"", open + "\"quoted\"" + close, "\"quoted\""},
         {fnParenthesis, "", open + close, ""},
-        {fnParenthesis, S("日本語"), open + S("日本語") + close, S("日本語")},
+        {fnParenthesis, Sjis("日本語"), open + Sjis("日本語") + close, Sjis("日本語")},
         {fnDoubleQuote, "  a  ", "\"  a  \"", "  a  "},
         {fnNone, "  a  ", "  a  ", "a"},
     };
@@ -106,7 +106,7 @@ TEST_F(IniGTTest, FencedStringsRoundTripAndShowTheirFence) {
 }
 
 TEST_F(IniGTTest, ReadingRemovesOnlyTheFencesOfTheMode) {
-    const std::string corners = S("｢x｣");
+    const std::string corners = Sjis("｢x｣");
     const struct {
         TIniGTFence fence;
         std::string raw, expected;
@@ -115,7 +115,7 @@ TEST_F(IniGTTest, ReadingRemovesOnlyTheFencesOfTheMode) {
         {fnVer11Mode, "\"\"old\"\"", "old"}, // one pair by the platform, one by the fence
         {fnVer11Mode, corners, "x"},           {fnDoubleQuote, corners, corners},
         {fnParenthesis, "\"\"q\"\"", "\"q\""}, {fnNone, corners, corners},
-        {fnParenthesis, S("｢"), S("｢")}, // one byte: no pair to remove
+        {fnParenthesis, Sjis("｢"), Sjis("｢")}, // one byte: no pair to remove
     };
     for (const auto& c : cases) {
         ini_.SetFence(fnNone);
@@ -220,7 +220,7 @@ TEST_F(IniGTTest, StringListsKeepStaleKeysAndReadTheCount) {
     ini_.WriteStrings("combobox", "combobox1", {"a", "b", "c", "d", "e"});
     ini_.WriteStrings("combobox", "combobox1", {" one ", "two", ""});
     EXPECT_TRUE(FileHas("combobox1.Count=3"));
-    EXPECT_TRUE(FileHas("combobox1.4=" + S("｢e｣")));
+    EXPECT_TRUE(FileHas("combobox1.4=" + Sjis("｢e｣")));
     std::vector<std::string> list{"x"};
     ini_.ReadStrings("combobox", "combobox1", list);
     EXPECT_EQ(list, (std::vector<std::string>{" one ", "two", ""}));
@@ -275,7 +275,7 @@ TEST_F(IniGTTest, RefusedWriteRaisesWithThePath) {
         ini_.WriteInteger("s", "k", 2);
         FAIL() << "no exception";
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(std::string(e.what()), ini_.Path() + S(" に書き込めません"));
+        EXPECT_EQ(std::string(e.what()), ini_.Path() + Sjis(" に書き込めません"));
     }
     EXPECT_THROW(ini_.WriteString("s", "new", "v"), EIniFileException);
     files::testing_hooks::StopWritesAfter(-1);

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -74,7 +74,7 @@ TEST_F(ProfileTest, ReadsTrimUnquoteAndIgnoreCase) {
               "key1=other\r\n"
               "[FORM]\r\n"
               "key1=second section of that name\r\n" +
-              S("[ゾ]\r\nk=sjis section\r\n"));
+              Sjis("[ゾ]\r\nk=sjis section\r\n"));
     const struct {
         const char *section, *key;
         std::string expected;
@@ -96,14 +96,14 @@ TEST_F(ProfileTest, ReadsTrimUnquoteAndIgnoreCase) {
     for (const auto& c : cases)
         EXPECT_EQ(Get(c.section, c.key), c.expected) << c.section << "/" << c.key;
     // "ゾ" ends in the byte of "]": the header is still read as the whole name.
-    EXPECT_EQ(Get(S("ゾ"), "k"), "sjis section");
+    EXPECT_EQ(Get(Sjis("ゾ"), "k"), "sjis section");
 }
 
 TEST_F(ProfileTest, SecondBytesOfTwoByteNamesAreNotFolded) {
     // "ア" is 83 41 and "ツ" is 83 61: folding the second byte as a letter would merge them.
-    ASSERT_TRUE(Put(S("ア"), S("キー"), "a"));
-    EXPECT_EQ(Get(S("ツ"), S("キー")), "<default>");
-    EXPECT_EQ(Get(S("ア"), S("キー")), "a");
+    ASSERT_TRUE(Put(Sjis("ア"), Sjis("キー"), "a"));
+    EXPECT_EQ(Get(Sjis("ツ"), Sjis("キー")), "<default>");
+    EXPECT_EQ(Get(Sjis("ア"), Sjis("キー")), "a");
 }
 
 TEST_F(ProfileTest, LongValuesComeBackCutWithoutSplittingACharacter) {
@@ -112,7 +112,7 @@ TEST_F(ProfileTest, LongValuesComeBackCutWithoutSplittingACharacter) {
     EXPECT_EQ(Get("s", "ascii"), std::string(app::kMaxProfileValue, 'x'));
     std::string kana;
     for (int i = 0; i < 1500; ++i)
-        kana += S("あ");
+        kana += Sjis("あ");
     ASSERT_TRUE(Put("s", "kana", kana));
     EXPECT_EQ(Get("s", "kana"), kana.substr(0, 2046)); // 2047 would end in half a character
     EXPECT_NE(FileText().find(ascii), std::string::npos) << "the file keeps the whole value";
@@ -130,8 +130,8 @@ TEST_F(ProfileTest, WritesReplaceOrAddKeysAndSectionsWithCrLf) {
 }
 
 TEST_F(ProfileTest, FirstWriteCreatesTheFile) {
-    ASSERT_TRUE(Put("form", "k", S("値")));
-    EXPECT_EQ(FileText(), "[form]\r\nk=" + S("値") + "\r\n");
+    ASSERT_TRUE(Put("form", "k", Sjis("値")));
+    EXPECT_EQ(FileText(), "[form]\r\nk=" + Sjis("値") + "\r\n");
 }
 
 TEST_F(ProfileTest, LineBreaksCannotInjectKeys) {

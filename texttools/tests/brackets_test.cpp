@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -47,29 +47,29 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, StripBracketsTable,
     ::testing::Values(
         StripCase{"Empty", "", "", kNone},
-        StripCase{"NoBrackets", S("本文だけ"), S("本文だけ"), kNone},
-        StripCase{"TwoFullWidthGroups", S("本文（注１）続き（注２）"), S("本文続き"), kNone},
-        StripCase{"NestedVanishWithOuter", S("甲（乙（丙）丁）戊"), S("甲戊"), kNone},
+        StripCase{"NoBrackets", Sjis("本文だけ"), Sjis("本文だけ"), kNone},
+        StripCase{"TwoFullWidthGroups", Sjis("本文（注１）続き（注２）"), Sjis("本文続き"), kNone},
+        StripCase{"NestedVanishWithOuter", Sjis("甲（乙（丙）丁）戊"), Sjis("甲戊"), kNone},
         StripCase{"AsciiNested", "a(b(c)d)e", "ae", kNone},
         StripCase{"Ascii", "a(b)c", "ac", kNone},
         // Any opening bracket pairs with any closing one.
-        StripCase{"MixedWidths", S("a(b)d（e(f)g）h"), "adh", kNone},
-        StripCase{"AsciiOpensFullWidthCloses", S("x(y）z"), "xz", kNone},
-        StripCase{"WholeTextInBrackets", S("（全部）"), "", kNone},
+        StripCase{"MixedWidths", Sjis("a(b)d（e(f)g）h"), "adh", kNone},
+        StripCase{"AsciiOpensFullWidthCloses", Sjis("x(y）z"), "xz", kNone},
+        StripCase{"WholeTextInBrackets", Sjis("（全部）"), "", kNone},
         StripCase{"GroupAtStart", "(a)b", "b", kNone},
         StripCase{"LineBreaksInsideAGroup", "a(b\r\nc)d\r\ne", "ad\r\ne", kNone},
         // A closing bracket too many: kept, the rest dropped.
         StripCase{"ClosingWithoutOpening", "a)b", "a)", kOpen},
         StripCase{"ClosingWithoutOpeningBeforeAGroup", "a)b(d)", "a)", kOpen},
-        StripCase{"ClosingTooManyAfterAGroup", S("a（b）c）d（e）"), S("ac）"), kOpen},
+        StripCase{"ClosingTooManyAfterAGroup", Sjis("a（b）c）d（e）"), Sjis("ac）"), kOpen},
         // An opening bracket never closed: dropped from there on.
         StripCase{"OpeningNeverClosed", "a(b", "a", kClose},
         StripCase{"UnclosedAfterAGroup", "a(b)c(d", "ac", kClose},
-        StripCase{"UnclosedOuterWithClosedInner", S("前（外（内）まだ"), S("前"), kClose},
+        StripCase{"UnclosedOuterWithClosedInner", Sjis("前（外（内）まだ"), Sjis("前"), kClose},
         // A trail byte that looks like a bracket belongs to its character: 0x81 0x69 inside
         // "\x88\x81" + "i" is no （, and "ａ" (0x82 0x81) followed by "i" neither.
-        StripCase{"TrailBytesAreNotBrackets", std::string("\x88\x81") + "i" + S("ａ") + "j",
-                  std::string("\x88\x81") + "i" + S("ａ") + "j", kNone},
+        StripCase{"TrailBytesAreNotBrackets", std::string("\x88\x81") + "i" + Sjis("ａ") + "j",
+                  std::string("\x88\x81") + "i" + Sjis("ａ") + "j", kNone},
         StripCase{"LoneLeadByteAtTheEnd", std::string("(a)b\x81"), std::string("b\x81"), kNone}),
     [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
 

@@ -11,7 +11,7 @@ using rtf::kAutoColor;
 using rtf::Run;
 using Runs = std::vector<rtf::Run>;
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -50,17 +50,17 @@ TEST(RtfTest, OwnDocumentsReadBackExactly) {
     // Characters whose second byte is "\\" (表, ソ, 能) or a brace (＋, ±), ASCII with the
     // characters RTF escapes, half-width kana, tabs, empty lines at both ends, every attribute.
     const Runs runs = {
-        R("\r\n" + S("表示ソフト：能力＋±") + "\t{a\\b}\r\n"),
-        R(S("赤い太字"), 255, 0, true),
-        R(S("ｶﾀｶﾅ") + " 12pt", 0x8000, 12),
-        R(S("下線付き青"), 0xff0000, 13, false, true),
-        R(S("黒（明示）") + "\r\n\r\n", 0),
-        R(S("太字で下線、白"), 0xffffff, 9, true, true),
+        R("\r\n" + Sjis("表示ソフト：能力＋±") + "\t{a\\b}\r\n"),
+        R(Sjis("赤い太字"), 255, 0, true),
+        R(Sjis("ｶﾀｶﾅ") + " 12pt", 0x8000, 12),
+        R(Sjis("下線付き青"), 0xff0000, 13, false, true),
+        R(Sjis("黒（明示）") + "\r\n\r\n", 0),
+        R(Sjis("太字で下線、白"), 0xffffff, 9, true, true),
         R("10.5pt", kAutoColor, 10.5),
-        R(S("最後の行") + "\r\n"),
+        R(Sjis("最後の行") + "\r\n"),
     };
     rtf::WriteOptions opt;
-    opt.fontName = S("ＭＳ Ｐゴシック");
+    opt.fontName = Sjis("ＭＳ Ｐゴシック");
     opt.plainPoints = 11;
     const std::string doc = rtf::Write(runs, opt);
     EXPECT_TRUE(rtf::IsRtf(doc));
@@ -106,8 +106,8 @@ TEST(RtfTest, WordProcessorStyleDocument) {
         "\\plain after\\par}";
     const auto runs = ReadOk(doc);
     EXPECT_EQ(runs, (Runs{
-                        R("caf" + S("“x” 東京") + "!\r\n", kAutoColor, 12),
-                        R(S("東京"), 255, 10, true),
+                        R("caf" + Sjis("“x” 東京") + "!\r\n", kAutoColor, 12),
+                        R(Sjis("東京"), 255, 10, true),
                         R("\r\n", 255, 10),
                         R("under", 0xff0000, 10, false, true),
                         R(" plain\tendlink\r\n", 0xff0000, 10),
@@ -119,7 +119,7 @@ TEST(RtfTest, WordProcessorStyleDocument) {
 TEST(RtfTest, ControlSymbolsAndSpecialCharacters) {
     const auto runs = ReadOk("{\\rtf1\\ansi\\ansicpg932 a\\~b\\_c\\-d\\{\\}\\\\"
                              "\\emdash\\lquote x\\rquote\\ldblquote y\\rdblquote\\bullet}");
-    EXPECT_EQ(Text(runs), "a b-cd{}\\" + S("―‘x’“y”・"));
+    EXPECT_EQ(Text(runs), "a b-cd{}\\" + Sjis("―‘x’“y”・"));
 }
 
 TEST(RtfTest, SurrogatePairsAndUnmappableCharacters) {
@@ -137,9 +137,9 @@ TEST(RtfTest, ControlCodesAsCharactersLeaveNoBareControlByte) {
     };
     for (const Case& c : std::vector<Case>{
              {"{\\rtf1\\uc1 a\\u13?\\u10?b\\u0?c}", "abc"},
-             {"{\\rtf1\\ansicpg932\\uc1 \\'83\\'5c\\u9?\\'95\\'5c\\u31?}", S("ソ\t表")},
+             {"{\\rtf1\\ansicpg932\\uc1 \\'83\\'5c\\u9?\\'95\\'5c\\u31?}", Sjis("ソ\t表")},
              {"{\\rtf1\\uc0 x\\u12\\u13\\par y}", "x\r\ny"},
-             {"{\\rtf1\\ansicpg932 a\\'81\\'0ab\\'95\\'5c}", "ab" + S("表")},
+             {"{\\rtf1\\ansicpg932 a\\'81\\'0ab\\'95\\'5c}", "ab" + Sjis("表")},
              {"{\\rtf1\\ansicpg932 a\x81" + std::string(1, '\0') + "b\x95\x01" + "c}", "abc"},
          }) {
         const Runs runs = ReadOk(c.doc);
@@ -150,8 +150,8 @@ TEST(RtfTest, ControlCodesAsCharactersLeaveNoBareControlByte) {
 
 TEST(RtfTest, RawShiftJisWithBackslashSecondBytes) {
     // 表 is 0x95 0x5C: a writer that puts Shift-JIS out raw must not lose it to "\".
-    const std::string doc = "{\\rtf1\\ansi\\ansicpg932 " + S("表示") + "}";
-    EXPECT_EQ(Text(ReadOk(doc)), S("表示"));
+    const std::string doc = "{\\rtf1\\ansi\\ansicpg932 " + Sjis("表示") + "}";
+    EXPECT_EQ(Text(ReadOk(doc)), Sjis("表示"));
 }
 
 TEST(RtfTest, NotRtfDamagedAndHostileInput) {
@@ -204,8 +204,8 @@ TEST(RtfTest, BytesOfOtherScriptsFollowTheirFontsCharacterSet) {
                           "{\\f1\\fcharset204 Arial Cyr;}{\\f2\\fcharset161 Arial Greek;}}"
                           "\\f1 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 \\f2 \\'e1\\'e2\\'e3\\f0  "
                           "\\'e9}")), // é, which Shift-JIS lacks
-              S("Привет αβγ ") + "?");
-    EXPECT_EQ(Text(ReadOk("{\\rtf1\\ansi\\ansicpg1251 \\'c4\\'e0}")), S("Да"));
+              Sjis("Привет αβγ ") + "?");
+    EXPECT_EQ(Text(ReadOk("{\\rtf1\\ansi\\ansicpg1251 \\'c4\\'e0}")), Sjis("Да"));
     // Letters Shift-JIS lacks, and bytes a code page leaves undefined, show as "?".
     EXPECT_EQ(Text(ReadOk("{\\rtf1\\ansi\\ansicpg1250 \\'b9\\'98x}")), "??x");
 }
@@ -228,11 +228,11 @@ TEST(RtfTest, DoubleByteTextTakesItsAssociatedSizeAndBold) {
         "{\\dbch\\u25991\\'3f}"
         "\\par}";
     EXPECT_EQ(ReadOk(doc),
-              (Runs{R(S("本"), 0, 13, true), R("abc", 0, 11), R(S("文"), kAutoColor, 12)}));
+              (Runs{R(Sjis("本"), 0, 13, true), R("abc", 0, 11), R(Sjis("文"), kAutoColor, 12)}));
     // Another gives every script the same \b and \fs and only names fonts per script.
     const std::string other = "{\\rtf1\\ansi\\ansicpg932{\\rtlch\\fcs1 \\af0\\afs40 \\ltrch\\fcs0 "
                               "\\b\\fs28\\loch\\af1\\hich\\af1\\dbch\\af1 \\'93\\'fa\\'96\\'7b}}";
-    EXPECT_EQ(ReadOk(other), (Runs{R(S("日本"), kAutoColor, 14, true)}));
+    EXPECT_EQ(ReadOk(other), (Runs{R(Sjis("日本"), kAutoColor, 14, true)}));
 }
 
 TEST(RtfTest, AlternativeFormsOfTheSameTextShowOnce) {
@@ -246,7 +246,7 @@ TEST(RtfTest, AlternativeFormsOfTheSameTextShowOnce) {
          "{\\rtf1 a{\\*\\shppict{\\pict\\pngblip 89504e47}}{\\nonshppict{\\pict 0102}}b}", "ab"},
         {"code page text and its Unicode twin",
          "{\\rtf1\\ansi\\ansicpg932 {\\upr{a\\'82\\'a0}{\\*\\ud{a\\u12354?}}}b}",
-         "a" + S("あ") + "b"},
+         "a" + Sjis("あ") + "b"},
         {"field instruction and its result", "{\\rtf1 {\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}.}",
          "3."},
         {"headers, footers and footnotes", "{\\rtf1 {\\header h}{\\footer f}a{\\footnote n}b}",

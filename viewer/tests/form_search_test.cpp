@@ -23,7 +23,7 @@ using namespace textsearch;
 
 namespace {
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -66,15 +66,15 @@ class FormSearchTest : public ::testing::Test {
 TEST_F(FormSearchTest, FirstUseShowsTheDefaults) {
     TFormSearch d;
     d.show();
-    EXPECT_EQ(d.windowTitle(), app::U("検索"));
+    EXPECT_EQ(d.windowTitle(), app::Utf8ToQ("検索"));
     EXPECT_EQ(d.size(), QSize(520, 159));
-    EXPECT_EQ(d.Label1->text(), app::U("検索する文字列(&T):"));
-    EXPECT_EQ(d.RadioGroup1->title(), app::U(" 検索方向 "));
-    EXPECT_EQ(d.RadioBackward->text(), app::U("後方(&B)"));
-    EXPECT_EQ(d.RadioForward->text(), app::U("前方(&D)"));
-    EXPECT_EQ(d.GroupBox1->title(), app::U(" ｵﾌﾟｼｮﾝ "));
-    EXPECT_EQ(d.chkIncludeCRLF->text(), app::U("改行・スペースを無視(&L)"));
-    EXPECT_EQ(d.btnCancel->text(), app::U("キャンセル"));
+    EXPECT_EQ(d.Label1->text(), app::Utf8ToQ("検索する文字列(&T):"));
+    EXPECT_EQ(d.RadioGroup1->title(), app::Utf8ToQ(" 検索方向 "));
+    EXPECT_EQ(d.RadioBackward->text(), app::Utf8ToQ("後方(&B)"));
+    EXPECT_EQ(d.RadioForward->text(), app::Utf8ToQ("前方(&D)"));
+    EXPECT_EQ(d.GroupBox1->title(), app::Utf8ToQ(" ｵﾌﾟｼｮﾝ "));
+    EXPECT_EQ(d.chkIncludeCRLF->text(), app::Utf8ToQ("改行・スペースを無視(&L)"));
+    EXPECT_EQ(d.btnCancel->text(), app::Utf8ToQ("キャンセル"));
     EXPECT_TRUE(d.RadioForward->isChecked());
     EXPECT_EQ(d.DirectionIndex(), 1);
     for (QCheckBox* c : {d.chkMatchCase, d.chkWholeWord, d.chkNoMatchZenkaku, d.chkIncludeCRLF})
@@ -91,7 +91,7 @@ TEST_F(FormSearchTest, StoredSettingsAreShownAndBadValuesFallBack) {
     Store("Options", "NoMatchZenkaku", "yes");
     Store("Options", "IncludeCRLF", "");
     Store("Options", "Direction", "0");
-    Store("SearchItems", "Text", S("表示\r\nabc\r\nソフト"));
+    Store("SearchItems", "Text", Sjis("表示\r\nabc\r\nソフト"));
     TFormSearch d;
     d.show();
     EXPECT_TRUE(d.chkMatchCase->isChecked());
@@ -100,8 +100,8 @@ TEST_F(FormSearchTest, StoredSettingsAreShownAndBadValuesFallBack) {
     EXPECT_FALSE(d.chkIncludeCRLF->isChecked());
     EXPECT_TRUE(d.RadioBackward->isChecked());
     ASSERT_EQ(d.ComboBox1->count(), 3);
-    EXPECT_EQ(d.ComboBox1->currentText(), app::U("表示"));
-    EXPECT_EQ(d.ComboBox1->itemText(2), app::U("ソフト"));
+    EXPECT_EQ(d.ComboBox1->currentText(), app::Utf8ToQ("表示"));
+    EXPECT_EQ(d.ComboBox1->itemText(2), app::Utf8ToQ("ソフト"));
     // Once the dialog is the active window the field has the focus, its text selected: what
     // the user types replaces it.
     d.activateWindow();
@@ -135,19 +135,19 @@ TEST_F(FormSearchTest, ShowSearchDialogGivesTheTextAndEachOptionBit) {
         TSearchOptions options = 0xFFFF;
         const bool ok = RunDialog(
             [&](TFormSearch& d) {
-                Type(d, app::U("ソ表能ポ"));
+                Type(d, app::Utf8ToQ("ソ表能ポ"));
                 c.set(d);
                 QTest::mouseClick(d.btnOK, Qt::LeftButton);
             },
             text, options);
         EXPECT_TRUE(ok);
-        EXPECT_EQ(text, S("ソ表能ポ"));
+        EXPECT_EQ(text, Sjis("ソ表能ポ"));
         EXPECT_EQ(options, c.want);
     }
     EXPECT_EQ(Stored("Options", "IncludeCRLF"), "1");
     EXPECT_EQ(Stored("Options", "MatchCase"), "0");
     EXPECT_EQ(Stored("Options", "Direction"), "1");
-    EXPECT_EQ(Stored("SearchItems", "Text"), S("ソ表能ポ"));
+    EXPECT_EQ(Stored("SearchItems", "Text"), Sjis("ソ表能ポ"));
 }
 
 TEST_F(FormSearchTest, HistoryMovesRepeatsToTheTopAndKeeps32) {
@@ -171,20 +171,20 @@ TEST_F(FormSearchTest, HistoryMovesRepeatsToTheTopAndKeeps32) {
     RunDialog(
         [](TFormSearch& d) {
             EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("0"));
-            Type(d, app::U("新しい"));
+            Type(d, app::Utf8ToQ("新しい"));
             QTest::mouseClick(d.btnOK, Qt::LeftButton);
             EXPECT_EQ(d.ComboBox1->count(), 32);
-            EXPECT_EQ(d.ComboBox1->currentText(), app::U("新しい"));
+            EXPECT_EQ(d.ComboBox1->currentText(), app::Utf8ToQ("新しい"));
         },
         text, options);
     const std::string stored = Stored("SearchItems", "Text");
-    EXPECT_EQ(stored.substr(0, 9), S("新しい") + "\r\n0");
+    EXPECT_EQ(stored.substr(0, 9), Sjis("新しい") + "\r\n0");
     EXPECT_EQ(stored.substr(stored.size() - 6), "29\r\n30"); // 31 dropped
 }
 
 TEST_F(FormSearchTest, ChosenHistoryItemKeepsItsBytes) {
     // ⅰ in its second code position: through Unicode it would come back as FA 40.
-    const std::string item = "\xEE\xEF" + S("表");
+    const std::string item = "\xEE\xEF" + Sjis("表");
     Store("SearchItems", "Text", item);
     std::string text;
     TSearchOptions options;
@@ -195,9 +195,9 @@ TEST_F(FormSearchTest, ChosenHistoryItemKeepsItsBytes) {
 }
 
 TEST_F(FormSearchTest, TheCallersTextIsShownAndKeepsItsBytes) {
-    Store("SearchItems", "Text", S("表示\r\nabc"));
+    Store("SearchItems", "Text", Sjis("表示\r\nabc"));
     // ≒ in its second code position: through Unicode it would come back as 81 E0.
-    const std::string start = "\x87\x90" + S("ソ能");
+    const std::string start = "\x87\x90" + Sjis("ソ能");
     std::string text;
     TSearchOptions options;
     EXPECT_TRUE(RunDialog(
@@ -208,7 +208,7 @@ TEST_F(FormSearchTest, TheCallersTextIsShownAndKeepsItsBytes) {
         },
         text, options, start));
     EXPECT_EQ(text, start);
-    EXPECT_EQ(Stored("SearchItems", "Text"), start + S("\r\n表示\r\nabc"));
+    EXPECT_EQ(Stored("SearchItems", "Text"), start + Sjis("\r\n表示\r\nabc"));
 }
 
 TEST_F(FormSearchTest, CancelStoresNothingAndEmptyOkStoresOptionsOnly) {

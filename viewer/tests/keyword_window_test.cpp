@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -57,7 +57,7 @@ class KeywordWindowTest : public ::testing::Test {
 
 TEST_F(KeywordWindowTest, MissingListIsCreatedEmptyWithItsMessage) {
     TForm2 form(Dir());
-    EXPECT_EQ(platform_.MessageTexts(), std::vector<std::string>{S("color.iniを作成しました")});
+    EXPECT_EQ(platform_.MessageTexts(), std::vector<std::string>{Sjis("color.iniを作成しました")});
     EXPECT_TRUE(fs::exists(Ini()));
     EXPECT_EQ(ReadIni(), "");
     EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
@@ -73,16 +73,16 @@ TEST_F(KeywordWindowTest, EmptyListIsReadWithoutAWord) {
 }
 
 TEST_F(KeywordWindowTest, ListIsReadAndWrittenBackOnlyWhenEdited) {
-    std::ofstream(Ini(), std::ios::binary) << S("東京\r\n//赤\nabc\r\n");
+    std::ofstream(Ini(), std::ios::binary) << Sjis("東京\r\n//赤\nabc\r\n");
     {
         TForm2 form(Dir());
         EXPECT_TRUE(platform_.messages.empty());
-        EXPECT_EQ(form.Lines(), (std::vector<std::string>{S("東京"), S("//赤"), "abc"}));
+        EXPECT_EQ(form.Lines(), (std::vector<std::string>{Sjis("東京"), Sjis("//赤"), "abc"}));
         form.show();
         form.BitBtn2->click(); // not edited: the file stays as it was
         EXPECT_FALSE(form.isVisible());
     }
-    EXPECT_EQ(ReadIni(), S("東京\r\n//赤\nabc\r\n"));
+    EXPECT_EQ(ReadIni(), Sjis("東京\r\n//赤\nabc\r\n"));
 
     TForm2 form(Dir());
     form.show();
@@ -90,8 +90,8 @@ TEST_F(KeywordWindowTest, ListIsReadAndWrittenBackOnlyWhenEdited) {
     form.Memo1->moveCursor(QTextCursor::End);
     QTest::keyClicks(form.Memo1, QStringLiteral("xyz"));
     form.close();
-    EXPECT_EQ(ReadIni(), S("東京\r\n//赤\r\nabcxyz\r\n"));  // every line ends in CR LF
-    EXPECT_EQ(Names(), std::set<std::string>{"color.ini"}); // no temporary file left
+    EXPECT_EQ(ReadIni(), Sjis("東京\r\n//赤\r\nabcxyz\r\n")); // every line ends in CR LF
+    EXPECT_EQ(Names(), std::set<std::string>{"color.ini"});   // no temporary file left
     EXPECT_TRUE(platform_.questions.empty());
 }
 
@@ -99,9 +99,9 @@ TEST_F(KeywordWindowTest, ListIsReadAndWrittenBackOnlyWhenEdited) {
 // list is written over it, naming the file; cancel (the default) writes nothing and keeps the
 // list in the window.
 TEST_F(KeywordWindowTest, AListChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
-    const std::string list = S("東京\r\n//赤\r\n");
+    const std::string list = Sjis("東京\r\n//赤\r\n");
     const disk_changes::Change cases[] = {
-        {"other words", [&] { std::ofstream(Ini(), std::ios::binary) << S("大阪\r\n"); }, false},
+        {"other words", [&] { std::ofstream(Ini(), std::ios::binary) << Sjis("大阪\r\n"); }, false},
         {"same size, modification time set back", [&] { disk_changes::SameSizeAndTime(Ini()); },
          false},
         {"removed", [&] { fs::remove(Ini()); }, true},
@@ -124,14 +124,14 @@ TEST_F(KeywordWindowTest, AListChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) 
         ASSERT_EQ(platform_.questions.size(), 1u);
         disk_changes::ExpectAskedAbout(platform_.questions[0], Dir() + "/color.ini", c.removed);
         EXPECT_EQ(fs::exists(Ini()) ? ReadIni() : "<none>", theirs);
-        EXPECT_EQ(form.Lines(), (std::vector<std::string>{S("東京"), S("//赤"), "abc"}));
+        EXPECT_EQ(form.Lines(), (std::vector<std::string>{Sjis("東京"), Sjis("//赤"), "abc"}));
 
         // Shown again and closed: asked again; yes writes the window's list.
         form.show();
         platform_.answers = {true};
         QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
         EXPECT_EQ(platform_.questions.size(), 2u);
-        EXPECT_EQ(ReadIni(), S("東京\r\n//赤\r\nabc\r\n"));
+        EXPECT_EQ(ReadIni(), Sjis("東京\r\n//赤\r\nabc\r\n"));
         // What was written is what was read: the next close asks nothing.
         form.show();
         form.Memo1->setFocus();
@@ -139,7 +139,7 @@ TEST_F(KeywordWindowTest, AListChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) 
         QTest::keyClicks(form.Memo1, QStringLiteral("d"));
         QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
         EXPECT_EQ(platform_.questions.size(), 2u);
-        EXPECT_EQ(ReadIni(), S("東京\r\n//赤\r\nabcd\r\n"));
+        EXPECT_EQ(ReadIni(), Sjis("東京\r\n//赤\r\nabcd\r\n"));
         EXPECT_EQ(Names(), std::set<std::string>{"color.ini"});
     }
 }
@@ -162,7 +162,8 @@ TEST_F(KeywordWindowTest, ReadOnlyFolderStillCloses) {
 TEST_F(KeywordWindowTest, UnreadableListIsNeverReplaced) {
     fs::create_directories(Ini()); // a folder where the list should be: cannot be read
     TForm2 form(Dir());
-    EXPECT_EQ(platform_.MessageTexts(), std::vector<std::string>{S("color.iniを読み込めません")});
+    EXPECT_EQ(platform_.MessageTexts(),
+              std::vector<std::string>{Sjis("color.iniを読み込めません")});
     EXPECT_TRUE(fs::is_directory(Ini()));
     // What it holds is unknown: an edited list is not written over it unasked.
     form.show();
@@ -186,7 +187,7 @@ TEST(KeywordMarkers, OnlyWholeLinesAreMarkers) {
     };
     for (const auto& c : cases) {
         std::uint32_t color = 0x123456;
-        EXPECT_EQ(TForm2::MarkerColor(S(c.line), color), c.marker) << c.line;
+        EXPECT_EQ(TForm2::MarkerColor(Sjis(c.line), color), c.marker) << c.line;
         EXPECT_EQ(color, c.marker ? c.color : 0x123456u) << c.line;
     }
 }

@@ -10,7 +10,7 @@ using namespace viewer;
 
 namespace {
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -25,7 +25,7 @@ TEST(RemoveTags, KeepsTheTextBetweenTags) {
         {"a<b", "a"},
         {"", ""},
         // Two-byte characters, some with a second byte in the ASCII range, pass whole.
-        {S("<p>表ソ能ポ</p><br>ｶﾅ<i>漢字</i>>"), S("表ソ能ポｶﾅ漢字")},
+        {Sjis("<p>表ソ能ポ</p><br>ｶﾅ<i>漢字</i>>"), Sjis("表ソ能ポｶﾅ漢字")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RemoveTags(c.in), c.out) << c.in;
@@ -42,12 +42,12 @@ TEST(CollapseBlankLines, OnePassAtATime) {
     EXPECT_EQ(CollapseBlankLines(CollapseBlankLines(ends(7))), ends(1));
     EXPECT_EQ(CollapseBlankLines(ends(4)), ends(2));
     EXPECT_EQ(CollapseBlankLines(ends(2)), ends(2));
-    EXPECT_EQ(CollapseBlankLines(S("表\r\n\r\n\r\nソ")), S("表\r\nソ"));
+    EXPECT_EQ(CollapseBlankLines(Sjis("表\r\n\r\n\r\nソ")), Sjis("表\r\nソ"));
 }
 
 TEST(NoteForm, TheNotesBytesComeBackFromTheEditorsText) {
     using E = TLineEnds;
-    const std::string kanji = S("ソ表能ポ");
+    const std::string kanji = Sjis("ソ表能ポ");
     struct Case {
         std::string file, editor; // the note, and the editor's text of it
         E ends;
@@ -127,11 +127,12 @@ TEST(NoteForm, TheNotesBytesComeBackFromTheEditorsText) {
 
 TEST(NoteForm, TheQuestionsNameTheFileAndWhatHappens) {
     TNoteForm mixed = *NoteFormOf("a\nb\nc\r\n", "a\r\nb\r\nc\r\n");
-    const std::string q = MixedLineEndsQuestion(S("/メモ/表.txt"), mixed);
-    EXPECT_EQ(q, S("「/メモ/表.txt」では改行コードが混在しています（CR+LFが1個、LFが2個）。\r\n"
-                   "保存すると、すべての改行をいちばん多い LF にそろえます。保存しますか？"));
-    EXPECT_NE(ChangedOnDiskQuestion(S("/メモ/表.txt"), false).text.find(S("「/メモ/表.txt」")),
-              std::string::npos);
+    const std::string q = MixedLineEndsQuestion(Sjis("/メモ/表.txt"), mixed);
+    EXPECT_EQ(q, Sjis("「/メモ/表.txt」では改行コードが混在しています（CR+LFが1個、LFが2個）。\r\n"
+                      "保存すると、すべての改行をいちばん多い LF にそろえます。保存しますか？"));
+    EXPECT_NE(
+        ChangedOnDiskQuestion(Sjis("/メモ/表.txt"), false).text.find(Sjis("「/メモ/表.txt」")),
+        std::string::npos);
     EXPECT_NE(ChangedOnDiskQuestion("a", true).text, ChangedOnDiskQuestion("a", false).text);
 }
 

@@ -33,7 +33,7 @@ using namespace textsearch;
 
 namespace {
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -87,7 +87,7 @@ class ViewerTest : public ::testing::Test {
     }
     // Characters typed on the keyboard into `w`, each a key press and release carrying its text.
     static void TypeInto(QWidget* w, const char* utf8) {
-        for (const QChar ch : app::U(utf8)) {
+        for (const QChar ch : app::Utf8ToQ(utf8)) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
             QApplication::sendEvent(w, &press);
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
@@ -116,21 +116,21 @@ class ViewerTest : public ::testing::Test {
 };
 
 TEST_F(ViewerTest, OpensAtTheFirstOccurrenceOfTheHitLine) {
-    const std::string note = S("一行目\r\n二行目 表示の例\r\n三行目\r\n二行目 表示の例\r\n");
+    const std::string note = Sjis("一行目\r\n二行目 表示の例\r\n三行目\r\n二行目 表示の例\r\n");
     Write(Note("a.txt"), note);
-    Write(dir_ / "color.ini", S("表示\r\n//赤\r\nsoft\r\n"));
-    TForm4& f = Open("a.txt", S("二行目 表示の例"));
+    Write(dir_ / "color.ini", Sjis("表示\r\n//赤\r\nsoft\r\n"));
+    TForm4& f = Open("a.txt", Sjis("二行目 表示の例"));
     EXPECT_EQ(f.windowTitle(), app::PathToQ(Dir() + "/data/a.txt"));
     EXPECT_EQ(Selection(), std::make_pair(8, 15));
-    EXPECT_EQ(f.Editor1->SelText(), S("二行目 表示の例"));
-    EXPECT_EQ(f.Edit2->text(), app::U("二行目 表示の例"));
-    EXPECT_EQ(f.FSearchText, S("二行目 表示の例"));
+    EXPECT_EQ(f.Editor1->SelText(), Sjis("二行目 表示の例"));
+    EXPECT_EQ(f.Edit2->text(), app::Utf8ToQ("二行目 表示の例"));
+    EXPECT_EQ(f.FSearchText, Sjis("二行目 表示の例"));
     EXPECT_TRUE(platform_.messages.empty());
     EXPECT_FALSE(f.BitBtn7->isEnabled());
     EXPECT_FALSE(f.BitBtn1->isEnabled());
     // Every line of the keyword list, markers included, is a reserve word of the document.
     EXPECT_EQ(f.Editor1->ReserveWordList().Count(), 3);
-    EXPECT_GE(f.Editor1->ReserveWordList().IndexOf(S("表示")), 0);
+    EXPECT_GE(f.Editor1->ReserveWordList().IndexOf(Sjis("表示")), 0);
     EXPECT_EQ(Text(), note);
 }
 
@@ -139,11 +139,11 @@ TEST_F(ViewerTest, OpensAtTheFirstOccurrenceOfTheHitLine) {
 TEST_F(ViewerTest, TheNoteIsCutOnceAtTheWidthItIsShownAt) {
     std::string line;
     for (int i = 0; i < 60; ++i)
-        line += S("ソ表能ポ ");
-    Write(Note("long.txt"), line + "\r\n" + S("目印") + "\r\n");
+        line += Sjis("ソ表能ポ ");
+    Write(Note("long.txt"), line + "\r\n" + Sjis("目印") + "\r\n");
     for (const int width : {931, 520}) {
         SCOPED_TRACE(width);
-        TViewerHit hit{Dir() + "/data/long.txt", "long.txt", S("目印")};
+        TViewerHit hit{Dir() + "/data/long.txt", "long.txt", Sjis("目印")};
         form_ = std::make_unique<TForm4>(hit, Dir());
         form_->IniGT4.SetExecutable(Dir() + "/quelvra");
         form_->IniGT4.Loaded();
@@ -158,12 +158,12 @@ TEST_F(ViewerTest, TheNoteIsCutOnceAtTheWidthItIsShownAt) {
         EXPECT_EQ(form_->Editor1->WrapOption().WrapByte(), wrap);
         EXPECT_EQ(form_->Editor1->RowCount(), rows);
         EXPECT_GT(rows, 3);
-        EXPECT_EQ(form_->Editor1->SelText(), S("目印"));
+        EXPECT_EQ(form_->Editor1->SelText(), Sjis("目印"));
     }
 }
 
 TEST_F(ViewerTest, HeaderLinesAndMissingHitLines) {
-    const std::string html = S("<html>\r\n<p>本文</p>\r\n</html>\r\n");
+    const std::string html = Sjis("<html>\r\n<p>本文</p>\r\n</html>\r\n");
     Write(Note("b.html"), html);
     // From the header line: no jump, no message, no tag removal even for HTML.
     TForm4& f = Open("b.html", "b.html", "b.html");
@@ -172,9 +172,9 @@ TEST_F(ViewerTest, HeaderLinesAndMissingHitLines) {
     EXPECT_FALSE(f.BitBtn7->isEnabled());
 
     // A line that is not in the note (it changed since the search).
-    TForm4& g = Open("b.html", S("消えた行"), "b.html");
+    TForm4& g = Open("b.html", Sjis("消えた行"), "b.html");
     EXPECT_EQ(platform_.MessageTexts(),
-              std::vector<std::string>{S("ジャンプする行の指定を間違えているようです。")});
+              std::vector<std::string>{Sjis("ジャンプする行の指定を間違えているようです。")});
     EXPECT_EQ(Selection(), std::make_pair(0, 0));
     EXPECT_TRUE(g.BitBtn7->isEnabled());
     EXPECT_EQ(g.FHasTags, 1);
@@ -198,21 +198,21 @@ TEST_F(ViewerTest, AFifoIsRefusedWithoutWaitingOnAWriter) {
         ADD_FAILURE() << "a FIFO was opened as a note";
     } catch (const ENotANote& e) {
         EXPECT_EQ(e.what(),
-                  S("「") + hit.HitFilePath +
-                      S("」は通常のファイルではない（FIFO やデバイスなど）ため、開けません。"));
+                  Sjis("「") + hit.HitFilePath +
+                      Sjis("」は通常のファイルではない（FIFO やデバイスなど）ため、開けません。"));
     }
     EXPECT_FALSE(watch.ReaderWaited());
 }
 
 TEST_F(ViewerTest, SearchesDownAndUpWithTheDialogsOptions) {
-    Write(Note("c.txt"), S("ガイド\r\nｶﾞｲﾄﾞ one\r\nxガイド\r\nGUIDE ｶﾞｲﾄﾞ\r\n"));
-    TForm4& f = Open("c.txt", S("ガイド"));
+    Write(Note("c.txt"), Sjis("ガイド\r\nｶﾞｲﾄﾞ one\r\nxガイド\r\nGUIDE ｶﾞｲﾄﾞ\r\n"));
+    TForm4& f = Open("c.txt", Sjis("ガイド"));
     EXPECT_EQ(Selection(), std::make_pair(0, 6));
     // Width-insensitive, from the dialog.
     QTimer::singleShot(0, [] {
         auto* d = qobject_cast<TFormSearch*>(QApplication::activeModalWidget());
         if (!d) return;
-        d->ComboBox1->setEditText(app::U("ガイド"));
+        d->ComboBox1->setEditText(app::Utf8ToQ("ガイド"));
         d->chkNoMatchZenkaku->click();
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
     });
@@ -226,7 +226,7 @@ TEST_F(ViewerTest, SearchesDownAndUpWithTheDialogsOptions) {
     EXPECT_TRUE(platform_.messages.empty());
     QTest::mouseClick(f.BitBtn3, Qt::LeftButton);
     EXPECT_EQ(platform_.MessageTexts(),
-              std::vector<std::string>{S("検索文字列  ' ガイド '\r\nは見つかりませんでした。")});
+              std::vector<std::string>{Sjis("検索文字列  ' ガイド '\r\nは見つかりませんでした。")});
     EXPECT_EQ(Selection(), std::make_pair(34, 5)); // unchanged
     QTest::mouseClick(f.BitBtn2, Qt::LeftButton);
     EXPECT_EQ(Selection(), std::make_pair(20, 6));
@@ -293,13 +293,13 @@ TEST_F(ViewerTest, FarHitsAreBroughtToAThirdOfTheView) {
 }
 
 TEST_F(ViewerTest, ACorrectionIsSavedWithExactlyThatChange) {
-    const std::string note = S("一行目\r\n誤字がある行\r\n三行目\r\n");
+    const std::string note = Sjis("一行目\r\n誤字がある行\r\n三行目\r\n");
     Write(Note("f.txt"), note);
-    TForm4& f = Open("f.txt", S("誤字がある行"));
-    f.Editor1->Lines().Put(1, S("誤字を直した行"));
+    TForm4& f = Open("f.txt", Sjis("誤字がある行"));
+    f.Editor1->Lines().Put(1, Sjis("誤字を直した行"));
     EXPECT_TRUE(f.BitBtn1->isEnabled());
     QTest::mouseClick(f.BitBtn1, Qt::LeftButton);
-    EXPECT_EQ(Read(Note("f.txt")), S("一行目\r\n誤字を直した行\r\n三行目\r\n"));
+    EXPECT_EQ(Read(Note("f.txt")), Sjis("一行目\r\n誤字を直した行\r\n三行目\r\n"));
     EXPECT_FALSE(f.BitBtn1->isEnabled());
     EXPECT_FALSE(f.Editor1->Modified());
     EXPECT_TRUE(platform_.messages.empty());
@@ -319,9 +319,9 @@ TEST_F(ViewerTest, ANoteWithLfLineEndsKeepsThem) {
 // the real button: the note differs from the original in exactly the typed bytes, whatever it
 // holds and however it ends.
 TEST_F(ViewerTest, ACorrectedNoteDiffersOnlyInTheTypedBytes) {
-    const std::string k = S("ソ表能ポ");
+    const std::string k = Sjis("ソ表能ポ");
     const std::string nul(1, '\0');
-    const std::string a = S("あ"), i = S("い");
+    const std::string a = Sjis("あ"), i = Sjis("い");
     struct Case {
         const char* name;
         std::string note, saved; // saved: with "あ" typed at the start and "い" after line 2
@@ -378,8 +378,8 @@ TEST_F(ViewerTest, UnicodeNotesAreSavedInTheirOwnEncoding) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Write(Note("u.txt"), c.note);
-        TForm4& f = Open("u.txt", S("二行目"));
-        EXPECT_EQ(Text(), S("ソ表能ポ 〓\r\n二行目\r\nz\r\n"));
+        TForm4& f = Open("u.txt", Sjis("二行目"));
+        EXPECT_EQ(Text(), Sjis("ソ表能ポ 〓\r\n二行目\r\nz\r\n"));
         EXPECT_EQ(f.Editor1->Row(), 1); // at the hit line
         TypeTwoCorrectionsAndSave(f);
         EXPECT_EQ(Read(Note("u.txt")), c.expected);
@@ -398,7 +398,7 @@ TEST_F(ViewerTest, ANoteWithCharactersShiftJisLacksOpensReadOnly) {
         SCOPED_TRACE(note);
         platform_.messages.clear();
         Write(Note("r.txt"), note);
-        TForm4& f = Open("r.txt", S("二行目"));
+        TForm4& f = Open("r.txt", Sjis("二行目"));
         ASSERT_EQ(platform_.messages.size(), 1u);
         EXPECT_NE(cp932::ToUtf8(platform_.messages[0].text).find("読み取り専用"), std::string::npos)
             << cp932::ToUtf8(platform_.messages[0].text);
@@ -414,7 +414,7 @@ TEST_F(ViewerTest, ANoteWithCharactersShiftJisLacksOpensReadOnly) {
 }
 
 TEST_F(ViewerTest, MixedLineEndsAreMadeOneKindOnlyWhenTheUserSaysSo) {
-    const std::string k = S("ソ表能ポ");
+    const std::string k = Sjis("ソ表能ポ");
     const std::string note = k + "\r\nb\nc\nd\r\ne\n" + k + "\x1A";
     Write(Note("m.txt"), note);
     TForm4& f = Open("m.txt", "b");
@@ -428,12 +428,12 @@ TEST_F(ViewerTest, MixedLineEndsAreMadeOneKindOnlyWhenTheUserSaysSo) {
     QTest::mouseClick(f.BitBtn1, Qt::LeftButton);
     ASSERT_EQ(platform_.questions.size(), 1u);
     const app::Question& q = platform_.questions[0];
-    EXPECT_EQ(q.text, S("「") + Dir() +
-                          S("/data/m.txt」では改行コードが混在しています（CR+LFが2個、"
-                            "LFが3個）。\r\n保存すると、すべての改行をいちばん多い "
-                            "LF にそろえます。保存しますか？"));
-    EXPECT_EQ(q.yes, S("そろえて保存"));
-    EXPECT_EQ(q.no, S("キャンセル"));
+    EXPECT_EQ(q.text, Sjis("「") + Dir() +
+                          Sjis("/data/m.txt」では改行コードが混在しています（CR+LFが2個、"
+                               "LFが3個）。\r\n保存すると、すべての改行をいちばん多い "
+                               "LF にそろえます。保存しますか？"));
+    EXPECT_EQ(q.yes, Sjis("そろえて保存"));
+    EXPECT_EQ(q.no, Sjis("キャンセル"));
     EXPECT_FALSE(q.defaultYes);
     EXPECT_EQ(Read(Note("m.txt")), note);
     EXPECT_TRUE(f.BitBtn1->isEnabled());
@@ -456,10 +456,10 @@ TEST_F(ViewerTest, MixedLineEndsAreMadeOneKindOnlyWhenTheUserSaysSo) {
 // Another program changed the note while the viewer had it open: "訂正保存" asks before it
 // writes, naming the note; cancel (the default) writes nothing and keeps the text.
 TEST_F(ViewerTest, ANoteChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
-    const std::string note = S("一行目\r\n誤字がある行\r\n");
+    const std::string note = Sjis("一行目\r\n誤字がある行\r\n");
     const fs::path path = Note("c.txt");
     const disk_changes::Change cases[] = {
-        {"other bytes", [&] { Write(path, note + S("追記\r\n")); }, false},
+        {"other bytes", [&] { Write(path, note + Sjis("追記\r\n")); }, false},
         {"same size, modification time set back", [&] { disk_changes::SameSizeAndTime(path); },
          false},
         {"replaced by a file of the same bytes",
@@ -474,7 +474,7 @@ TEST_F(ViewerTest, ANoteChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
         SCOPED_TRACE(c.name);
         platform_.questions.clear();
         Write(path, note);
-        TForm4& f = Open("c.txt", S("誤字がある行"));
+        TForm4& f = Open("c.txt", Sjis("誤字がある行"));
         f.Editor1->setFocus();
         QTest::keyClick(f.Editor1, Qt::Key_Home, Qt::ControlModifier);
         TypeInto(f.Editor1, "x");
@@ -530,13 +530,13 @@ TEST_F(ViewerTest, AFailedSaveKeepsTheFileAndTheText) {
 
 TEST_F(ViewerTest, TagRemovalShowsTheTextAndNeverSavesIt) {
     const std::string html =
-        S("<html><body>\r\n<p>本文 "
-          "ソ表能ポ</p>\r\n\r\n\r\n\r\n\r\n\r\n\r\n<b>太字</b>\r\n</body></html>\r\n");
+        Sjis("<html><body>\r\n<p>本文 "
+             "ソ表能ポ</p>\r\n\r\n\r\n\r\n\r\n\r\n\r\n<b>太字</b>\r\n</body></html>\r\n");
     Write(Note("j.html"), html);
-    TForm4& f = Open("j.html", S("<p>本文 ソ表能ポ</p>"));
+    TForm4& f = Open("j.html", Sjis("<p>本文 ソ表能ポ</p>"));
     ASSERT_TRUE(f.BitBtn7->isEnabled());
     QTest::mouseClick(f.BitBtn7, Qt::LeftButton);
-    EXPECT_EQ(Text(), S("　\r\n本文 ソ表能ポ\r\n太字\r\n"));
+    EXPECT_EQ(Text(), Sjis("　\r\n本文 ソ表能ポ\r\n太字\r\n"));
     EXPECT_FALSE(f.BitBtn7->isEnabled());
     EXPECT_FALSE(f.BitBtn1->isEnabled());
     EXPECT_EQ(f.FTagsRemoved, 100);
@@ -548,7 +548,7 @@ TEST_F(ViewerTest, TagRemovalShowsTheTextAndNeverSavesIt) {
 }
 
 TEST_F(ViewerTest, TheExcerptLeavesOutBracketedParts) {
-    Write(Note("k.txt"), S("前置き a(b)d（e(f)g）h 後書き\r\nx(y\r\n"));
+    Write(Note("k.txt"), Sjis("前置き a(b)d（e(f)g）h 後書き\r\nx(y\r\n"));
     TForm4& f = Open("k.txt", "x(y");
     struct Case {
         int start, length;
@@ -588,8 +588,8 @@ TEST_F(ViewerTest, ThePlacementIsKeptInTheSettingsFile) {
 }
 
 TEST_F(ViewerTest, BothEditorsTakeTypedTabsAndLineBreaks) {
-    Write(Note("t.txt"), S("ソ表\r\n"));
-    TForm4& f = Open("t.txt", S("ソ表"));
+    Write(Note("t.txt"), Sjis("ソ表\r\n"));
+    TForm4& f = Open("t.txt", Sjis("ソ表"));
     for (editor::TEditor* e : {f.Editor1, f.Editor2}) {
         EXPECT_FALSE(e->ReadOnly());
         e->setFocus();
@@ -599,7 +599,7 @@ TEST_F(ViewerTest, BothEditorsTakeTypedTabsAndLineBreaks) {
         QTest::keyClick(e, Qt::Key_Tab);
         QTest::keyClicks(e, QStringLiteral("x"));
     }
-    EXPECT_EQ(Text(), S("\r\n\txソ表\r\n"));
+    EXPECT_EQ(Text(), Sjis("\r\n\txソ表\r\n"));
     EXPECT_EQ(f.Editor2->Lines().Text(), "\r\n\tx");
     EXPECT_TRUE(f.BitBtn1->isEnabled());
 }

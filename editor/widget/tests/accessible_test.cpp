@@ -8,6 +8,7 @@
 #include "accessible_events.h"
 #include "codec.h"
 #include "fonts.h"
+#include "qtext.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -26,16 +27,14 @@ std::string Sjis(const char* u8) {
     return cp932::FromUtf8(u8);
 }
 
-QString U(const char* u8) {
-    return QString::fromUtf8(u8);
-}
+using app::Utf8ToQ;
 
 using testing_a11y::Heard;
 
 // The text as it reads: the editor's text with one "\n" for each line end.
 QString Readable(TEditor& E) {
     QString t = QString::fromStdString(cp932::ToUtf8(E.Lines().Text()));
-    t.replace(U("\r\n"), U("\n"));
+    t.replace(Utf8ToQ("\r\n"), Utf8ToQ("\n"));
     return t;
 }
 
@@ -101,7 +100,7 @@ TEST_F(Accessible, AnEditableTextReadOnlyWhenTheEditorIs) {
 // is an ASCII one (ソ 表 能 ポ), half-width katakana, tabs and line ends.
 TEST_F(Accessible, TheTextAndTheCaretCountCharacters) {
     e->Load("aソ表\tｱ\r\n能ポかな\r\n\r\nend");
-    const QString text = U("aソ表\tｱ\n能ポかな\n\nend");
+    const QString text = Utf8ToQ("aソ表\tｱ\n能ポかな\n\nend");
     ASSERT_EQ(t->characterCount(), text.size());
     EXPECT_EQ(t->text(0, t->characterCount()), text);
     EXPECT_EQ(a->text(QAccessible::Value), text);
@@ -150,24 +149,24 @@ TEST_F(Accessible, PiecesByCharacterWordLineAndParagraph) {
     };
     for (const Case& c : cases) {
         int s = -9, x = -9;
-        EXPECT_EQ(t->textAtOffset(c.offset, c.type, &s, &x), U(c.at)) << c.name;
+        EXPECT_EQ(t->textAtOffset(c.offset, c.type, &s, &x), Utf8ToQ(c.at)) << c.name;
         EXPECT_EQ(std::make_pair(s, x), std::make_pair(c.start, c.end)) << c.name;
     }
     int s = 0, x = 0;
-    EXPECT_EQ(t->textAfterOffset(3, QAccessible::LineBoundary, &s, &x), U("能ポ表ソ\n"));
-    EXPECT_EQ(t->textBeforeOffset(17, QAccessible::LineBoundary, &s, &x), U("能ポ表ソ\n"));
+    EXPECT_EQ(t->textAfterOffset(3, QAccessible::LineBoundary, &s, &x), Utf8ToQ("能ポ表ソ\n"));
+    EXPECT_EQ(t->textBeforeOffset(17, QAccessible::LineBoundary, &s, &x), Utf8ToQ("能ポ表ソ\n"));
     EXPECT_EQ(std::make_pair(s, x), std::make_pair(10, 15));
-    EXPECT_EQ(t->textBeforeOffset(2, QAccessible::CharBoundary, &s, &x), U("ソ"));
-    EXPECT_EQ(t->textAfterOffset(2, QAccessible::CharBoundary, &s, &x), U("ポ"));
+    EXPECT_EQ(t->textBeforeOffset(2, QAccessible::CharBoundary, &s, &x), Utf8ToQ("ソ"));
+    EXPECT_EQ(t->textAfterOffset(2, QAccessible::CharBoundary, &s, &x), Utf8ToQ("ポ"));
     EXPECT_EQ(t->textBeforeOffset(0, QAccessible::LineBoundary, &s, &x), QString());
     EXPECT_EQ(std::make_pair(s, x), std::make_pair(-1, -1));
     EXPECT_EQ(t->textAfterOffset(16, QAccessible::ParagraphBoundary, &s, &x), QString())
         << "after the last line's line end only the empty line after it";
     EXPECT_EQ(std::make_pair(s, x), std::make_pair(23, 23));
-    EXPECT_EQ(t->textAfterOffset(16, QAccessible::WordBoundary, &s, &x), U(" "));
+    EXPECT_EQ(t->textAfterOffset(16, QAccessible::WordBoundary, &s, &x), Utf8ToQ(" "));
     // -2 stands for the caret.
     t->setCursorPosition(16);
-    EXPECT_EQ(t->textAtOffset(-2, QAccessible::LineBoundary, &s, &x), U("abc def\n"));
+    EXPECT_EQ(t->textAtOffset(-2, QAccessible::LineBoundary, &s, &x), Utf8ToQ("abc def\n"));
 }
 
 TEST_F(Accessible, SelectionsReadBackAndAreMadeThroughTheInterface) {
@@ -182,14 +181,14 @@ TEST_F(Accessible, SelectionsReadBackAndAreMadeThroughTheInterface) {
     int s = 0, x = 0;
     t->selection(0, &s, &x);
     EXPECT_EQ(std::make_pair(s, x), std::make_pair(2, 7));
-    EXPECT_EQ(t->text(s, x), U("表ソ\n能ポ"));
+    EXPECT_EQ(t->text(s, x), Utf8ToQ("表ソ\n能ポ"));
     // A box is one piece on each of its rows.
     e->SetSelectionMode(true);
     ASSERT_EQ(t->selectionCount(), 2);
     t->selection(0, &s, &x);
-    EXPECT_EQ(t->text(s, x), U("表"));
+    EXPECT_EQ(t->text(s, x), Utf8ToQ("表"));
     t->selection(1, &s, &x);
-    EXPECT_EQ(t->text(s, x), U("ポ"));
+    EXPECT_EQ(t->text(s, x), Utf8ToQ("ポ"));
     e->SetSelectionMode(false);
     // Made through the interface: the editor selects the same characters.
     t->setSelection(0, 3, 6);
@@ -251,30 +250,30 @@ TEST_F(Accessible, EveryEditIsHeardOnceWithWhatChanged) {
     } cases[] = {
         {"a letter typed",
          [&] { QTest::keyClicks(e, "x"); },
-         {{QAccessible::TextInserted, 2, -1, U("x")},
+         {{QAccessible::TextInserted, 2, -1, Utf8ToQ("x")},
           {QAccessible::ValueChanged},
           {QAccessible::TextCaretMoved, 3}}},
         {"a two-byte character typed",
          [&] {
-             QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, U("能"));
+             QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, Utf8ToQ("能"));
              QApplication::sendEvent(e, &k);
          },
-         {{QAccessible::TextInserted, 3, -1, U("能")},
+         {{QAccessible::TextInserted, 3, -1, Utf8ToQ("能")},
           {QAccessible::ValueChanged},
           {QAccessible::TextCaretMoved, 4}}},
         {"Backspace",
          [&] { QTest::keyClick(e, Qt::Key_Backspace); },
-         {{QAccessible::TextRemoved, 3, -1, {}, U("能")},
+         {{QAccessible::TextRemoved, 3, -1, {}, Utf8ToQ("能")},
           {QAccessible::ValueChanged},
           {QAccessible::TextCaretMoved, 3}}},
         {"Return",
          [&] { QTest::keyClick(e, Qt::Key_Return); },
-         {{QAccessible::TextInserted, 3, -1, U("\n")},
+         {{QAccessible::TextInserted, 3, -1, Utf8ToQ("\n")},
           {QAccessible::ValueChanged},
           {QAccessible::TextCaretMoved, 4}}},
         {"Backspace at a line's start",
          [&] { QTest::keyClick(e, Qt::Key_Backspace); },
-         {{QAccessible::TextRemoved, 3, -1, {}, U("\n")},
+         {{QAccessible::TextRemoved, 3, -1, {}, Utf8ToQ("\n")},
           {QAccessible::ValueChanged},
           {QAccessible::TextCaretMoved, 3}}},
         {"a selection typed over",
@@ -285,16 +284,16 @@ TEST_F(Accessible, EveryEditIsHeardOnceWithWhatChanged) {
              heard->events.clear();
              QTest::keyClicks(e, "y");
          },
-         {{QAccessible::TextRemoved, 3, -1, {}, U("表ソ")},
-          {QAccessible::TextInserted, 3, -1, U("y")},
+         {{QAccessible::TextRemoved, 3, -1, {}, Utf8ToQ("表ソ")},
+          {QAccessible::TextInserted, 3, -1, Utf8ToQ("y")},
           {QAccessible::ValueChanged},
           {QAccessible::TextCaretMoved, 4},
           {QAccessible::TextSelectionChanged, 4, 4}}},
         {"undone",
          [&] { QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier); },
          // The caret goes back to where it stood before the change: after the selection.
-         {{QAccessible::TextRemoved, 3, -1, {}, U("y")},
-          {QAccessible::TextInserted, 3, -1, U("表ソ")},
+         {{QAccessible::TextRemoved, 3, -1, {}, Utf8ToQ("y")},
+          {QAccessible::TextInserted, 3, -1, Utf8ToQ("表ソ")},
           {QAccessible::ValueChanged},
           {QAccessible::TextCaretMoved, 5}}},
     };
@@ -312,7 +311,7 @@ TEST_F(Accessible, AnEditInAWrappedLineIsHeardAsTheCharactersTyped) {
     ASSERT_GT(e->RowCount(), 3);
     t->setCursorPosition(1);
     EXPECT_EQ(Hear([&] { QTest::keyClicks(e, "x"); }),
-              (std::vector<Heard>{{QAccessible::TextInserted, 1, -1, U("x")},
+              (std::vector<Heard>{{QAccessible::TextInserted, 1, -1, Utf8ToQ("x")},
                                   {QAccessible::ValueChanged},
                                   {QAccessible::TextCaretMoved, 2}}));
     EXPECT_EQ(t->text(0, t->characterCount()), Readable(*e));
@@ -351,15 +350,15 @@ TEST_F(Accessible, TheTextIsEditedThroughTheInterfaceUnlessReadOnly) {
     e->Load("ab表ソ\r\n能");
     QAccessibleEditableTextInterface* w = a->editableTextInterface();
     ASSERT_NE(w, nullptr);
-    w->insertText(2, U("ポ\n"));
+    w->insertText(2, Utf8ToQ("ポ\n"));
     EXPECT_EQ(e->Lines().Text(), Sjis("abポ\r\n表ソ\r\n能"));
     w->deleteText(0, 2);
     EXPECT_EQ(e->Lines().Text(), Sjis("ポ\r\n表ソ\r\n能"));
-    w->replaceText(2, 3, U("x"));
+    w->replaceText(2, 3, Utf8ToQ("x"));
     EXPECT_EQ(e->Lines().Text(), Sjis("ポ\r\nxソ\r\n能"));
     EXPECT_EQ(t->text(0, t->characterCount()), Readable(*e));
     e->SetReadOnly(true);
-    w->insertText(0, U("z"));
+    w->insertText(0, Utf8ToQ("z"));
     w->deleteText(0, 2);
     EXPECT_EQ(e->Lines().Text(), Sjis("ポ\r\nxソ\r\n能"));
 }

@@ -13,7 +13,7 @@ using namespace textsearch;
 
 namespace {
 
-std::string S(const char* utf8) {
+std::string Sjis(const char* utf8) {
     return cp932::FromUtf8(utf8);
 }
 
@@ -29,10 +29,11 @@ TEST(TextSearchTables, FullWidthFormsAreTheCodePagesOwn) {
         "　！”＃＄％＆’（）＊＋，－．／０１２３４５６７８９：；＜＝＞？＠ＡＢＣＤＥＦＧＨＩＪ"
         "ＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ［￥］＾＿｀ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗ"
         "ｘｙｚ｛｜｝￣";
-    EXPECT_EQ(ToFullWidth(half), S(full));
-    EXPECT_EQ(ToFullWidth(S("｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ")),
-              S("。「」、．ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
-                "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜"));
+    EXPECT_EQ(ToFullWidth(half), Sjis(full));
+    EXPECT_EQ(
+        ToFullWidth(Sjis("｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ")),
+        Sjis("。「」、．ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
+             "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜"));
     for (unsigned char b : {0x00, 0x09, 0x0D, 0x1F, 0x7F, 0x80, 0xA0, 0xFD, 0xFE, 0xFF}) {
         EXPECT_EQ(FullWidthOf(b), 0) << int(b);
         EXPECT_EQ(ToFullWidth(std::string(1, static_cast<char>(b))), std::string(1, char(b)));
@@ -54,9 +55,9 @@ TEST(TextSearchTables, KanaWithSoundMarksBecomeOneCharacter) {
         {"表ソ能ポ", "表ソ能ポ"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ToFullWidth(S(c.half)), S(c.full)) << c.half;
+        EXPECT_EQ(ToFullWidth(Sjis(c.half)), Sjis(c.full)) << c.half;
     // A lone lead byte at the end is kept.
-    EXPECT_EQ(ToFullWidth("a\x82"), S("ａ") + "\x82");
+    EXPECT_EQ(ToFullWidth("a\x82"), Sjis("ａ") + "\x82");
 }
 
 TEST(TextSearchTables, TwoByteLowerCaseFoldsToItsCapital) {
@@ -71,7 +72,7 @@ TEST(TextSearchTables, TwoByteLowerCaseFoldsToItsCapital) {
         {"ⅹ", "Ⅹ", true},   {"ア", "ア", true}, {"ア", "イ", false}, {"ソ", "ゾ", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SameCharIgnoreCase(S(c.pattern).c_str(), S(c.text).c_str()), c.same)
+        EXPECT_EQ(SameCharIgnoreCase(Sjis(c.pattern).c_str(), Sjis(c.text).c_str()), c.same)
             << c.text << " " << c.pattern;
     // Both code positions of the small Roman numerals.
     EXPECT_TRUE(SameCharIgnoreCase(Code(0x8754).c_str(), Code(0xEEEF).c_str()));
@@ -105,7 +106,7 @@ struct Search {
 };
 
 void Check(const Search& c) {
-    const std::string text = S(c.text), pattern = S(c.pattern);
+    const std::string text = Sjis(c.text), pattern = Sjis(c.pattern);
     std::int32_t start = c.start, length = c.length;
     const bool found = FindInBuffer(text, start, length, pattern, c.options);
     SCOPED_TRACE(std::string(c.text) + " / " + c.pattern + " options " + std::to_string(c.options) +
@@ -285,10 +286,10 @@ TEST(FindInBuffer, BufferEdgesAndStrayBytes) {
     // A run of lead-valued bytes longer than the local look-back: the map of the whole buffer.
     std::string run;
     for (int k = 0; k < 700; ++k)
-        run += S("ぁ"); // 82 9F: both bytes lead-valued
-    const std::string long1 = run + S("ぁア"), long2 = "\x82" + run + S("ア");
+        run += Sjis("ぁ"); // 82 9F: both bytes lead-valued
+    const std::string long1 = run + Sjis("ぁア"), long2 = "\x82" + run + Sjis("ア");
     start = length = 0;
-    EXPECT_TRUE(FindInBuffer(long1, start, length, S("ア"), soDown));
+    EXPECT_TRUE(FindInBuffer(long1, start, length, Sjis("ア"), soDown));
     EXPECT_EQ(start, 1402);
     start = 0;
     length = 0;
@@ -297,9 +298,9 @@ TEST(FindInBuffer, BufferEdgesAndStrayBytes) {
     // so ぁ (82 9F) lies only across characters and is never found.
     start = static_cast<std::int32_t>(long2.size());
     length = 0;
-    EXPECT_FALSE(FindInBuffer(long2, start, length, S("ぁ"), soMatchCase));
+    EXPECT_FALSE(FindInBuffer(long2, start, length, Sjis("ぁ"), soMatchCase));
     start = length = 0;
-    EXPECT_FALSE(FindInBuffer(long2, start, length, S("ぁ"), soMatchCase | soDown));
+    EXPECT_FALSE(FindInBuffer(long2, start, length, Sjis("ぁ"), soMatchCase | soDown));
 }
 
 // Random Shift-JIS buffers from a small alphabet that makes matches likely.
@@ -317,7 +318,7 @@ TEST(FindInBuffer, AgreesWithThePlainRestatementOnRandomText) {
          {"a",  "A",  "b",  "B",  "z",  " ",  "_",  "\\", "|",  "\r", "\n", "\t", "ｱ",  "ｶ",
           "ﾊ",  "ｳ",  "ﾞ",  "ﾟ",  "ア", "ガ", "カ", "パ", "ヴ", "ソ", "表", "能", "ポ", "ａ",
           "Ａ", "ｂ", "Ｂ", "　", "σ",  "Σ",  "ⅰ",  "Ⅰ",  "ぁ", "。", "ァ", "@"})
-        alphabet.push_back(S(u));
+        alphabet.push_back(Sjis(u));
     alphabet.push_back("\xEE\xEF"); // ⅰ in its other position
     std::mt19937 rng(20261210);
     const TSearchOptions optionSets[] = {0, C, W, Z, Z | C, B, W | Z | B, C | W | Z | B};
@@ -346,7 +347,7 @@ TEST(FindInBuffer, AgreesWithThePlainRestatementOnRandomText) {
 }
 
 TEST(SkipToWordStart, MovesToTheNearestWordStart) {
-    const std::string text = S("ab  表c_d");
+    const std::string text = Sjis("ab  表c_d");
     std::int32_t pos = 1, remaining = 20;
     EXPECT_TRUE(SkipToWordStart(text, pos, remaining, +1));
     EXPECT_EQ(pos, 4);
