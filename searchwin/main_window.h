@@ -308,6 +308,7 @@ class TForm1 : public QMainWindow {
     bool searching_ = false;
     std::size_t filesLeft_ = 0, filesLeftShown_ = 0;
     std::int64_t filesLeftShownAtMs_ = 0;
+    std::string hitLine_; // a hit line as the pane shows it, reused from hit to hit
     bool shownOnce_ = false;
     bool closeAfterSearch_ = false;
 };

@@ -11,7 +11,7 @@ namespace {
 // The character boundary at or after byte `col` of a line. Walks back to the nearest byte that
 // ends a character whatever came before it (any byte that is no lead byte), then forward: the
 // cost is the run of lead-valued bytes before col, not the line's length.
-std::size_t BoundaryAtOrAfter(const std::string& s, std::size_t col) {
+std::size_t BoundaryAtOrAfter(std::string_view s, std::size_t col) {
     if (col >= s.size()) return s.size();
     std::size_t k = col;
     while (k > 0 && cp932::IsLeadByte(static_cast<unsigned char>(s[k - 1])))
@@ -59,68 +59,39 @@ int TPaneText::Intern(const TPaneFormat& f) {
 }
 
 void TPaneText::Clear() {
-    lines_.assign(1, LineRec{});
+    // The next search's text is written into the memory of the last one, already mapped, when
+    // that filled a good part of it; a text much smaller than the memory it holds gives it back,
+    // so a search of many hits keeps its memory no longer than the next search.
+    if (text_.capacity() / 4 > text_.size())
+        std::string().swap(text_);
+    else
+        text_.clear();
+    if (lines_.capacity() / 4 > lines_.size())
+        std::vector<LineRec>(1).swap(lines_);
+    else
+        lines_.assign(1, LineRec{});
     formats_.clear();
     formatIndex_.clear();
     Intern(TPaneFormat{});
-    bytes_ = 0;
     fresh_ = true;
-    starts_.assign(1, 0);
-    startsValid_ = 1;
-    text_.clear();
-    textLines_ = 0;
-}
-
-void TPaneText::Touch(int line) {
-    line = std::max(line, 0);
-    if (textLines_ > line) {
-        text_.resize(line == 0 ? 0 : static_cast<std::size_t>(LineStart(line) - 2));
-        textLines_ = line;
-    }
-    startsValid_ = std::min(startsValid_, line + 1);
-}
-
-std::int64_t TPaneText::LineStart(int i) const {
-    if (i >= startsValid_) {
-        starts_.resize(lines_.size());
-        for (int k = startsValid_; k <= i; ++k)
-            starts_[static_cast<std::size_t>(k)] =
-                starts_[static_cast<std::size_t>(k - 1)] +
-                static_cast<std::int64_t>(lines_[static_cast<std::size_t>(k - 1)].text.size()) + 2;
-        startsValid_ = i + 1;
-    }
-    return starts_[static_cast<std::size_t>(i)];
 }
 
 int TPaneText::LineOf(std::int64_t pos) const {
-    const int last = LineCount() - 1;
-    LineStart(last);
-    const auto begin = starts_.begin(), end = begin + last + 1;
-    const auto it = std::upper_bound(begin, end, pos);
-    return std::max(0, static_cast<int>(it - begin) - 1);
-}
-
-const std::string& TPaneText::Text() const {
-    if (textLines_ < LineCount()) {
-        text_.reserve(static_cast<std::size_t>(bytes_));
-        for (; textLines_ < LineCount(); ++textLines_) {
-            if (textLines_ > 0) text_ += "\r\n";
-            text_ += lines_[static_cast<std::size_t>(textLines_)].text;
-        }
-    }
-    return text_;
+    const auto it = std::upper_bound(lines_.begin(), lines_.end(), pos,
+                                     [](std::int64_t p, const LineRec& l) { return p < l.start; });
+    return std::max(0, static_cast<int>(it - lines_.begin()) - 1);
 }
 
 std::string TPaneText::Slice(std::int64_t from, std::int64_t to) const {
-    from = std::clamp<std::int64_t>(from, 0, bytes_);
-    to = std::clamp<std::int64_t>(to, from, bytes_);
-    return Text().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    from = std::clamp<std::int64_t>(from, 0, Length());
+    to = std::clamp<std::int64_t>(to, from, Length());
+    return text_.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
 }
 
 std::pair<int, std::size_t> TPaneText::Locate(std::int64_t pos) const {
-    pos = std::clamp<std::int64_t>(pos, 0, bytes_);
+    pos = std::clamp<std::int64_t>(pos, 0, Length());
     const int line = LineOf(pos);
-    const std::string& s = Line(line);
+    const std::string_view s = Line(line);
     const auto col = static_cast<std::size_t>(pos - LineStart(line));
     return {line, BoundaryAtOrAfter(s, std::min(col, s.size()))};
 }
@@ -132,16 +103,16 @@ std::int64_t TPaneText::Snap(std::int64_t pos) const {
 
 std::int64_t TPaneText::NextChar(std::int64_t pos) const {
     const auto [line, col] = Locate(pos);
-    const std::string& s = Line(line);
+    const std::string_view s = Line(line);
     if (col < s.size())
         return LineStart(line) + static_cast<std::int64_t>(col + cp932::CharLength(s, col));
-    return line + 1 < LineCount() ? LineStart(line + 1) : bytes_;
+    return line + 1 < LineCount() ? LineStart(line + 1) : Length();
 }
 
 std::int64_t TPaneText::PrevChar(std::int64_t pos) const {
     const auto [line, col] = Locate(pos);
     if (col == 0) return line > 0 ? LineEnd(line - 1) : 0;
-    const std::string& s = Line(line);
+    const std::string_view s = Line(line);
     std::size_t k = col - 1;
     while (k > 0 && cp932::IsLeadByte(static_cast<unsigned char>(s[k - 1])))
         --k;
@@ -155,13 +126,13 @@ std::int64_t TPaneText::PrevChar(std::int64_t pos) const {
 
 std::vector<TPaneText::Span> TPaneText::Spans(int line) const {
     const LineRec& l = lines_[static_cast<std::size_t>(line)];
-    if (l.spans.empty()) return {{static_cast<std::uint32_t>(l.text.size()), l.breakFormat}};
+    if (l.spans.empty()) return {{static_cast<std::uint32_t>(Line(line).size()), l.breakFormat}};
     return l.spans;
 }
 
 int TPaneText::FormatAt(int line, std::size_t col) const {
     const LineRec& l = lines_[static_cast<std::size_t>(line)];
-    if (l.spans.empty() || col >= l.text.size()) return l.breakFormat;
+    if (l.spans.empty() || col >= Line(line).size()) return l.breakFormat;
     const auto it = std::upper_bound(l.spans.begin(), l.spans.end(), col,
                                      [](std::size_t c, const Span& s) { return c < s.end; });
     return it == l.spans.end() ? l.breakFormat : it->format;
@@ -173,10 +144,10 @@ int TPaneText::FormatForTyping(std::int64_t pos) const {
     return FormatAt(line, col > 0 ? col - 1 : 0);
 }
 
-void TPaneText::Normalize(LineRec& l) {
+void TPaneText::Normalize(std::vector<Span>& spans, int breakFormat) {
     std::vector<Span> merged;
     std::uint32_t start = 0;
-    for (const Span& s : l.spans) {
+    for (const Span& s : spans) {
         if (s.end <= start) continue;
         if (!merged.empty() && merged.back().format == s.format)
             merged.back().end = s.end;
@@ -184,14 +155,15 @@ void TPaneText::Normalize(LineRec& l) {
             merged.push_back(s);
         start = s.end;
     }
-    if (merged.empty() || (merged.size() == 1 && merged[0].format == l.breakFormat)) merged.clear();
-    l.spans = std::move(merged);
+    if (merged.empty() || (merged.size() == 1 && merged[0].format == breakFormat)) merged.clear();
+    spans = std::move(merged);
 }
 
-void TPaneText::CopySpans(const LineRec& l, std::size_t a, std::size_t b, LineRec& out) const {
+void TPaneText::CopySpans(int line, std::size_t a, std::size_t b, Piecing& out) const {
     if (a >= b) return;
+    const LineRec& l = lines_[static_cast<std::size_t>(line)];
     const auto base = static_cast<std::uint32_t>(out.text.size());
-    out.text.append(l.text, a, b - a);
+    out.text.append(Line(line).substr(a, b - a));
     if (l.spans.empty()) {
         out.spans.push_back({static_cast<std::uint32_t>(base + (b - a)), l.breakFormat});
         return;
@@ -205,16 +177,21 @@ void TPaneText::CopySpans(const LineRec& l, std::size_t a, std::size_t b, LineRe
     }
 }
 
-void TPaneText::AppendLine(std::string text, int format) {
+void TPaneText::AppendLine(std::string_view text, int format) {
     if (fresh_) {
         fresh_ = false;
-        Touch(0);
-        bytes_ = static_cast<std::int64_t>(text.size());
-        lines_[0] = LineRec{std::move(text), {}, format};
+        text_.assign(text);
+        lines_[0] = LineRec{0, {}, format};
         return;
     }
-    bytes_ += static_cast<std::int64_t>(text.size()) + 2;
-    lines_.push_back(LineRec{std::move(text), {}, format});
+    if (text.data() >= text_.data() && text.data() < text_.data() + text_.size()) {
+        // A piece of the text itself, which growing the text may move.
+        AppendLine(std::string(text), format);
+        return;
+    }
+    text_ += "\r\n";
+    lines_.push_back(LineRec{Length(), {}, format});
+    text_ += text;
 }
 
 std::int64_t TPaneText::Replace(std::int64_t from, std::int64_t to,
@@ -223,48 +200,59 @@ std::int64_t TPaneText::Replace(std::int64_t from, std::int64_t to,
     const auto [l1, c1] = Locate(from);
     const auto [l2, c2] = Locate(to);
     fresh_ = false;
-    const LineRec& first = lines_[static_cast<std::size_t>(l1)];
-    const LineRec& last = lines_[static_cast<std::size_t>(l2)];
-    const std::int64_t removed = LineStart(l2) + static_cast<std::int64_t>(c2) -
-                                 (LineStart(l1) + static_cast<std::int64_t>(c1));
+    const std::int64_t begin = LineStart(l1);
+    const std::int64_t at = begin + static_cast<std::int64_t>(c1),
+                       removed = LineStart(l2) + static_cast<std::int64_t>(c2) - at;
 
-    std::vector<LineRec> made(1);
-    CopySpans(first, 0, c1, made.back());
-    std::int64_t inserted = 0;
+    // The lines from l1 to l2 become `made`: l1's text before the range, the pieces, l2's after.
+    std::vector<Piecing> made(1);
+    std::string inserted; // the bytes that replace the range, breaks as CR LF
+    CopySpans(l1, 0, c1, made.back());
     for (const Piece& p : pieces) {
         const std::vector<std::string_view> segments = Segments(p.text);
         for (std::size_t k = 0; k < segments.size(); ++k) {
             if (k > 0) {
                 made.back().breakFormat = p.format;
                 made.emplace_back();
-                inserted += 2;
+                inserted += "\r\n";
             }
-            LineRec& cur = made.back();
+            Piecing& cur = made.back();
             if (segments[k].empty()) {
                 if (cur.text.empty()) cur.breakFormat = p.format;
                 continue;
             }
             cur.text += segments[k];
             cur.spans.push_back({static_cast<std::uint32_t>(cur.text.size()), p.format});
-            inserted += static_cast<std::int64_t>(segments[k].size());
+            inserted += segments[k];
         }
     }
-    CopySpans(last, c2, last.text.size(), made.back());
-    made.back().breakFormat = last.breakFormat; // the break that stays is the last line's
-    for (LineRec& l : made)
-        Normalize(l);
+    CopySpans(l2, c2, Line(l2).size(), made.back());
+    made.back().breakFormat = BreakFormat(l2); // the break that stays is the last line's
 
-    const std::int64_t end = LineStart(l1) + static_cast<std::int64_t>(c1) + inserted;
-    Touch(l1);
-    if (static_cast<std::size_t>(l2 - l1 + 1) == made.size()) {
-        std::move(made.begin(), made.end(), lines_.begin() + l1);
-    } else {
-        lines_.erase(lines_.begin() + l1, lines_.begin() + l2 + 1);
-        lines_.insert(lines_.begin() + l1, std::make_move_iterator(made.begin()),
-                      std::make_move_iterator(made.end()));
+    text_.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(removed), inserted);
+    std::vector<LineRec> records;
+    records.reserve(made.size());
+    std::int64_t start = begin;
+    for (Piecing& l : made) {
+        Normalize(l.spans, l.breakFormat);
+        records.push_back({start, std::move(l.spans), l.breakFormat});
+        start += static_cast<std::int64_t>(l.text.size()) + 2;
     }
-    bytes_ += inserted - removed;
-    return end;
+    const auto first = lines_.begin() + l1;
+    if (static_cast<std::size_t>(l2 - l1 + 1) == records.size()) {
+        std::move(records.begin(), records.end(), first);
+    } else {
+        lines_.erase(first, lines_.begin() + l2 + 1);
+        lines_.insert(lines_.begin() + l1, std::make_move_iterator(records.begin()),
+                      std::make_move_iterator(records.end()));
+    }
+    // The lines after the edit move with their text.
+    const std::int64_t shift = static_cast<std::int64_t>(inserted.size()) - removed;
+    if (shift != 0)
+        for (auto it = lines_.begin() + l1 + static_cast<std::ptrdiff_t>(records.size());
+             it != lines_.end(); ++it)
+            it->start += shift;
+    return at + static_cast<std::int64_t>(inserted.size());
 }
 
 void TPaneText::ChangeFormat(std::int64_t from, std::int64_t to, const TFormatChange& change) {
@@ -273,22 +261,23 @@ void TPaneText::ChangeFormat(std::int64_t from, std::int64_t to, const TFormatCh
     const auto [l2, c2] = Locate(to);
     for (int line = l1; line <= l2; ++line) {
         LineRec& l = lines_[static_cast<std::size_t>(line)];
+        const std::size_t size = Line(line).size();
         const std::size_t a = line == l1 ? c1 : 0;
-        const std::size_t b = line == l2 ? c2 : l.text.size();
+        const std::size_t b = line == l2 ? c2 : size;
         const bool withBreak = line < l2;
         if (a >= b && !withBreak) continue;
-        LineRec out;
+        Piecing out;
         out.breakFormat = l.breakFormat;
-        CopySpans(l, 0, a, out);
+        CopySpans(line, 0, a, out);
         const std::size_t mid = out.spans.size();
-        CopySpans(l, a, b, out);
+        CopySpans(line, a, b, out);
         for (std::size_t k = mid; k < out.spans.size(); ++k)
             out.spans[k].format = Intern(change.Applied(Format(out.spans[k].format)));
-        CopySpans(l, b, l.text.size(), out);
+        CopySpans(line, b, size, out);
         if (withBreak) out.breakFormat = Intern(change.Applied(Format(l.breakFormat)));
+        Normalize(out.spans, out.breakFormat);
         l.spans = std::move(out.spans);
         l.breakFormat = out.breakFormat;
-        Normalize(l);
     }
 }
 
@@ -312,25 +301,25 @@ std::vector<rtf::Run> TPaneText::Runs(std::int64_t from, std::int64_t to) const 
         runs.push_back(std::move(r));
     };
     for (int line = l1; line <= l2; ++line) {
-        const LineRec& l = lines_[static_cast<std::size_t>(line)];
+        const std::string_view text = Line(line);
         const std::size_t a = line == l1 ? c1 : 0;
-        const std::size_t b = line == l2 ? c2 : l.text.size();
+        const std::size_t b = line == l2 ? c2 : text.size();
         std::size_t start = 0;
         for (const Span& s : Spans(line)) {
             const std::size_t x = std::max(start, a), y = std::min<std::size_t>(s.end, b);
-            if (x < y) add(std::string_view(l.text).substr(x, y - x), s.format);
+            if (x < y) add(text.substr(x, y - x), s.format);
             start = s.end;
         }
         // The break goes with the text before it, as word processors keep it; an empty line's
         // break carries the line's own look.
-        if (line < l2) add("\r\n", l.text.empty() ? l.breakFormat : FormatAt(line, b - 1));
+        if (line < l2) add("\r\n", text.empty() ? BreakFormat(line) : FormatAt(line, b - 1));
     }
     return rtf::Merge(std::move(runs));
 }
 
 std::int64_t TPaneText::Find(const std::string& what, std::int64_t from, std::int64_t to,
                              bool wholeWord, bool matchCase) const {
-    const std::string& hay = Text();
+    const std::string& hay = text_;
     const auto n = static_cast<std::int64_t>(hay.size());
     const auto m = static_cast<std::int64_t>(what.size());
     if (m == 0) return -1;

@@ -1,17 +1,18 @@
 // The result pane's text: lines of Shift-JIS, each stretch of them in a format (colour, point
 // size, bold, underline). Positions count bytes of the text, 0-based, a line break counting two
 // (CR LF). Standard library only: the pane's widget shows it, and every pane command works on
-// it. A search appends its hit lines at a few tens of nanoseconds a line; edits and format
-// changes touch the lines they cover.
+// it. The text is kept joined, as one string, beside a small record a line (where it starts and
+// its formats): a search appends a hit line with a copy into that string and no allocation of
+// its own; an edit splices the string and moves the starts of the lines after it.
 #pragma once
 
 #include "rtf.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -56,17 +57,22 @@ class TPaneText {
 
     // Lines. There is always at least one (an empty text is one empty line).
     int LineCount() const { return static_cast<int>(lines_.size()); }
-    const std::string& Line(int i) const { return lines_[static_cast<std::size_t>(i)].text; }
-    std::int64_t LineStart(int i) const;
+    // A line's text (valid until the next change).
+    std::string_view Line(int i) const {
+        const std::int64_t start = LineStart(i);
+        return std::string_view(text_).substr(static_cast<std::size_t>(start),
+                                              static_cast<std::size_t>(LineEnd(i) - start));
+    }
+    std::int64_t LineStart(int i) const { return lines_[static_cast<std::size_t>(i)].start; }
     std::int64_t LineEnd(int i) const {
-        return LineStart(i) + static_cast<std::int64_t>(Line(i).size());
+        const auto next = static_cast<std::size_t>(i) + 1;
+        return next < lines_.size() ? lines_[next].start - 2 : Length();
     }
     // The line holding a position (a position in a line break belongs to the line it ends).
     int LineOf(std::int64_t pos) const;
-    std::int64_t Length() const { return bytes_; }
-    // The whole text, lines joined by CR LF. Kept between calls: appended lines extend it, an
-    // edit drops it from the first line it touches.
-    const std::string& Text() const;
+    std::int64_t Length() const { return static_cast<std::int64_t>(text_.size()); }
+    // The whole text, lines joined by CR LF (valid until the next change).
+    const std::string& Text() const { return text_; }
     std::string Slice(std::int64_t from, std::int64_t to) const;
 
     // A position on a character boundary: one inside a two-byte character moves behind it, one
@@ -87,7 +93,7 @@ class TPaneText {
     void Clear();
     // A line at the end, in one format; into the first line while nothing has been appended or
     // inserted since the text was cleared.
-    void AppendLine(std::string text, int format);
+    void AppendLine(std::string_view text, int format);
     // Replaces [from, to) (snapped) by the pieces; returns the end of the inserted text.
     std::int64_t Replace(std::int64_t from, std::int64_t to, const std::vector<Piece>& pieces);
     void ChangeFormat(std::int64_t from, std::int64_t to, const TFormatChange& change);
@@ -104,26 +110,26 @@ class TPaneText {
 
   private:
     struct LineRec {
-        std::string text;
+        std::int64_t start = 0;  // in text_
         std::vector<Span> spans; // empty: the whole text in breakFormat
         int breakFormat = 0;
     };
-    std::deque<LineRec> lines_; // a line inserted near the top (a summary) moves no others
+    // A line being put together by an edit, its text apart.
+    struct Piecing {
+        std::string text;
+        std::vector<Span> spans;
+        int breakFormat = 0;
+    };
+    std::string text_; // every line, joined by CR LF
+    std::vector<LineRec> lines_;
     std::vector<TPaneFormat> formats_;
     std::map<decltype(TPaneFormat().Key()), int> formatIndex_;
-    std::int64_t bytes_ = 0;
     bool fresh_ = true; // nothing appended or inserted since Clear
 
-    // starts_[i] is right for i < startsValid_; text_ holds lines [0, textLines_).
-    mutable std::vector<std::int64_t> starts_;
-    mutable int startsValid_ = 1;
-    mutable std::string text_;
-    mutable int textLines_ = 0;
-    // Line `line` and those after it are about to change.
-    void Touch(int line);
     // The byte within its line of a snapped position.
     std::pair<int, std::size_t> Locate(std::int64_t pos) const;
-    static void Normalize(LineRec& l);
-    // The line's spans from byte a to b, appended to `out` shifted to start at out's text end.
-    void CopySpans(const LineRec& l, std::size_t a, std::size_t b, LineRec& out) const;
+    static void Normalize(std::vector<Span>& spans, int breakFormat);
+    // Line `line`'s spans from byte a to b, appended to `out` shifted to start at out's text
+    // end, and its text there.
+    void CopySpans(int line, std::size_t a, std::size_t b, Piecing& out) const;
 };

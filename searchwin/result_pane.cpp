@@ -111,7 +111,7 @@ std::string TResultPane::Text() const {
 }
 
 std::string TResultPane::Line(int i) const {
-    return i >= 0 && i < LineCount() ? text_.Line(i) : std::string();
+    return i >= 0 && i < LineCount() ? std::string(text_.Line(i)) : std::string();
 }
 
 std::int64_t TResultPane::PositionOfLine(int line) const {
@@ -124,13 +124,13 @@ int TResultPane::InsertionIndex() {
     return insertionIndex_;
 }
 
-void TResultPane::AppendLine(std::string text) {
+void TResultPane::AppendLine(std::string_view text) {
     const bool intoFirst = LineCount() == 1 && text_.Length() == 0;
     const std::int64_t add = static_cast<std::int64_t>(text.size()) + 2;
     if ((!intoFirst && LineCount() >= maxLines_) || text_.Length() + add > maxBytes_)
         throw EPaneFull("the result pane is full");
     const int before = LineCount();
-    text_.AppendLine(std::move(text), InsertionIndex());
+    text_.AppendLine(text, InsertionIndex());
     if (before == LineCount()) { // the first line, filled: laid out and told again
         layouts_.erase(0);
         toldLines_ = 0;
@@ -144,7 +144,7 @@ void TResultPane::AppendLine(std::string text) {
 
 void TResultPane::ReplaceLine(int i, const std::string& text) {
     if (i < 0 || i >= LineCount()) return;
-    const std::string& line = text_.Line(i);
+    const std::string_view line = text_.Line(i);
     const std::int64_t start = text_.LineStart(i);
     const int format = line.empty() ? text_.BreakFormat(i) : text_.FormatAt(i, line.size() - 1);
     ReplaceRange(start, start + static_cast<std::int64_t>(line.size()), {{text, format}}, false);

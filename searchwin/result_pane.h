@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -54,7 +55,7 @@ class TResultPane : public QAbstractScrollArea {
     // Replaces line i's text; `text` may hold line breaks (CR LF, CR or LF) and becomes lines.
     void ReplaceLine(int i, const std::string& text);
     // Appends a line with the insertion attributes; throws EPaneFull past the cap.
-    void AppendLine(std::string text);
+    void AppendLine(std::string_view text);
     std::int64_t TextLength() const { return text_.Length(); } // bytes, line breaks counting two
 
     // A run of many appends (a search). The view stays where the user has it, and shows the

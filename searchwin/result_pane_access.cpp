@@ -26,7 +26,7 @@ std::int64_t TResultPane::CharacterOf(std::int64_t pos) const {
             charStartsValid_ = 1;
         }
         for (int k = charStartsValid_; k <= line; ++k) {
-            const std::string& prev = text_.Line(k - 1);
+            const std::string_view prev = text_.Line(k - 1);
             charStarts_[static_cast<std::size_t>(k)] =
                 charStarts_[static_cast<std::size_t>(k - 1)] + CharIndexIn(k - 1, prev.size()) + 1;
         }

@@ -25,7 +25,7 @@ constexpr std::size_t kKeptLayouts = 600; // far more lines than a screen shows
 constexpr qreal kNoWrapWidth = 1e7;
 
 // What a double click selects and Ctrl+Left/Right steps over: a run of characters of one kind.
-int KindOf(const std::string& s, std::size_t i) {
+int KindOf(std::string_view s, std::size_t i) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (cp932::CharLength(s, i) == 1) {
         if (std::isalnum(b) || b == '_') return 1;
@@ -73,7 +73,7 @@ TResultPane::~TResultPane() = default;
 // ---- Layout ----
 
 int TResultPane::CharIndexIn(int line, std::size_t col) const {
-    const std::string& s = text_.Line(line);
+    const std::string_view s = text_.Line(line);
     col = std::min(col, s.size());
     int index = 0;
     for (std::size_t k = 0; k < col; k += cp932::CharLength(s, k))
@@ -82,7 +82,7 @@ int TResultPane::CharIndexIn(int line, std::size_t col) const {
 }
 
 std::size_t TResultPane::ColOfCharIndex(int line, int index) const {
-    const std::string& s = text_.Line(line);
+    const std::string_view s = text_.Line(line);
     std::size_t k = 0;
     for (int i = 0; i < index && k < s.size(); ++i)
         k += cp932::CharLength(s, k);
@@ -98,7 +98,7 @@ QTextLayout* TResultPane::LayoutOf(int line) const {
     if (const auto it = layouts_.find(line); it != layouts_.end()) return it->second.layout.get();
     if (layouts_.size() >= kKeptLayouts) layouts_.clear();
 
-    const std::string& s = text_.Line(line);
+    const std::string_view s = text_.Line(line);
     // An empty line is as high as its own look makes it.
     auto layout = std::make_unique<QTextLayout>(
         app::ToQ(s), s.empty() ? FontOf(text_.BreakFormat(line)) : font());
@@ -563,7 +563,7 @@ void TResultPane::MovePage(int direction, bool keepAnchor) {
 
 std::int64_t TResultPane::WordStart(std::int64_t pos) const {
     const int line = text_.LineOf(pos);
-    const std::string& s = text_.Line(line);
+    const std::string_view s = text_.Line(line);
     const std::int64_t ls = text_.LineStart(line);
     pos = text_.Snap(pos);
     if (pos >= text_.LineEnd(line)) {
@@ -581,7 +581,7 @@ std::int64_t TResultPane::WordStart(std::int64_t pos) const {
 
 std::int64_t TResultPane::WordEnd(std::int64_t pos) const {
     const int line = text_.LineOf(pos);
-    const std::string& s = text_.Line(line);
+    const std::string_view s = text_.Line(line);
     const std::int64_t ls = text_.LineStart(line), le = text_.LineEnd(line);
     pos = text_.Snap(pos);
     if (pos >= le) return pos;

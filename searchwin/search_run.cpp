@@ -194,10 +194,9 @@ void TForm1::Grep1Match(TGrep& Sender, const RE_LineInfo_t& LineInfo) {
             RichEdit1->SetInsertColor(0);
             RichEdit1->SetInsertBold(false);
         }
-        std::string line;
-        line.reserve(6 + LineInfo.Line.size());
-        engine::AppendHitLine(line, LineInfo.Line, CheckBox3->isChecked());
-        RichEdit1->AppendLine(std::move(line));
+        hitLine_.clear();
+        engine::AppendHitLine(hitLine_, LineInfo.Line, CheckBox3->isChecked());
+        RichEdit1->AppendLine(hitLine_);
         ++HitCount;
     } catch (...) {
         Sender.Cancel = true;

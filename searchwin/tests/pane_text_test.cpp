@@ -132,6 +132,70 @@ TEST(PaneText, ReplaceKeepsTheFormatsAroundAndTakesLineBreaks) {
     EXPECT_EQ(t.Length(), 0);
 }
 
+// The lines share one joined text: an edit in the middle moves every later line's start, and
+// lines appended after it, or made of the text's own bytes, land at the end.
+TEST(PaneText, LinesAfterAnEditInTheMiddleMoveWithTheirText) {
+    TPaneText t;
+    const int red = t.Intern(Red());
+    const std::string lines[] = {Sjis("ソ表"), Sjis("能ポ\\"), "abc", Sjis("表示")};
+    for (const std::string& l : lines)
+        t.AppendLine(l, 0);
+    struct Edit {
+        const char* what;
+        int line;        // edited line
+        std::size_t col; // where in it
+        std::size_t remove;
+        std::string insert;
+        std::vector<std::string> after; // every line afterwards
+    } edits[] = {
+        {"longer", 1, 2, 0, Sjis("ソソ"), {Sjis("ソ表"), Sjis("能ソソポ\\"), "abc", Sjis("表示")}},
+        {"shorter", 1, 2, 4, "", {Sjis("ソ表"), Sjis("能ポ\\"), "abc", Sjis("表示")}},
+        {"a break more",
+         0,
+         2,
+         0,
+         "\r\n",
+         {Sjis("ソ"), Sjis("表"), Sjis("能ポ\\"), "abc", Sjis("表示")}},
+        {"a break less", 0, 2, 2, "", {Sjis("ソ表"), Sjis("能ポ\\"), "abc", Sjis("表示")}},
+        {"two lines into one", 1, 5, 5, Sjis("ポ"), {Sjis("ソ表"), Sjis("能ポ\\ポ"), Sjis("表示")}},
+    };
+    for (const Edit& e : edits) {
+        const std::int64_t at = t.LineStart(e.line) + static_cast<std::int64_t>(e.col);
+        t.Replace(at, at + static_cast<std::int64_t>(e.remove), {{e.insert, red}});
+        ASSERT_EQ(t.LineCount(), static_cast<int>(e.after.size())) << e.what;
+        std::string joined;
+        for (int i = 0; i < t.LineCount(); ++i) {
+            EXPECT_EQ(t.Line(i), e.after[static_cast<std::size_t>(i)]) << e.what << " line " << i;
+            EXPECT_EQ(t.LineStart(i), static_cast<std::int64_t>(joined.size())) << e.what;
+            joined += e.after[static_cast<std::size_t>(i)] + (i + 1 < t.LineCount() ? "\r\n" : "");
+        }
+        EXPECT_EQ(t.Text(), joined) << e.what;
+        EXPECT_EQ(t.LineEnd(t.LineCount() - 1), t.Length()) << e.what;
+    }
+    // The last line found by the whole-text search is where its line says it is.
+    EXPECT_EQ(t.Find(Sjis("表示"), 0), t.LineStart(2));
+
+    // Appended after the edits: at the end, in its own format; a line of the text's own bytes
+    // (the text may move as it grows) arrives whole.
+    t.AppendLine(Sjis("ソ表能ポ"), red);
+    for (int k = 0; k < 40; ++k)
+        t.AppendLine(t.Line(t.LineCount() - 1), red);
+    ASSERT_EQ(t.LineCount(), 3 + 1 + 40);
+    EXPECT_EQ(t.Line(43), Sjis("ソ表能ポ"));
+    EXPECT_EQ(t.Line(2), Sjis("表示"));
+    EXPECT_EQ(t.FormatAt(43, 0), red);
+    EXPECT_EQ(t.Length(), static_cast<std::int64_t>(t.Text().size()));
+    EXPECT_EQ(t.LineOf(t.LineStart(43) + 3), 43);
+
+    // Cleared, the text starts again from one empty line.
+    t.Clear();
+    EXPECT_EQ(t.LineCount(), 1);
+    EXPECT_EQ(t.Line(0), "");
+    t.AppendLine("x", 0);
+    EXPECT_EQ(t.LineCount(), 1);
+    EXPECT_EQ(t.Text(), "x");
+}
+
 TEST(PaneText, FormatChangesMergeAndReachLineBreaks) {
     TPaneText t;
     t.AppendLine(Sjis("一二三四"), 0);
@@ -304,9 +368,18 @@ TEST(PaneText, RandomEditsAgreeWithAPlainRestatement) {
                     ASSERT_EQ(got[k], want[k]) << "byte " << k;
                 }
             }
-            // Line starts against the joined text.
+            // Each line and its start against the reference's lines.
+            std::vector<std::string> want_lines(1);
+            for (char c : ref.bytes)
+                if (c == '\n')
+                    want_lines.emplace_back();
+                else
+                    want_lines.back() += c;
+            ASSERT_EQ(t.LineCount(), static_cast<int>(want_lines.size()));
             std::int64_t start = 0;
             for (int line = 0; line < t.LineCount(); ++line) {
+                ASSERT_EQ(t.Line(line), want_lines[static_cast<std::size_t>(line)])
+                    << "round " << round << " step " << step << " line " << line;
                 ASSERT_EQ(t.LineStart(line), start);
                 ASSERT_EQ(t.LineOf(start), line);
                 start += static_cast<std::int64_t>(t.Line(line).size()) + 2;
