@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 namespace {
 
@@ -184,13 +185,17 @@ void TPaneText::AppendLine(std::string_view text, int format) {
         lines_[0] = LineRec{0, {}, format};
         return;
     }
-    if (text.data() >= text_.data() && text.data() < text_.data() + text_.size()) {
+    const std::less<const char*> before;
+    if (!before(text.data(), text_.data()) && before(text.data(), text_.data() + text_.size())) {
         // A piece of the text itself, which growing the text may move.
         AppendLine(std::string(text), format);
         return;
     }
+    // Room first (growing as appending would), so that a failure leaves the text as it was.
+    const std::size_t size = text_.size() + 2 + text.size();
+    if (size > text_.capacity()) text_.reserve(std::max(size, 2 * text_.capacity()));
+    lines_.push_back(LineRec{Length() + 2, {}, format});
     text_ += "\r\n";
-    lines_.push_back(LineRec{Length(), {}, format});
     text_ += text;
 }
 
