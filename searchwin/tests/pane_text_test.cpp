@@ -369,16 +369,16 @@ TEST(PaneText, RandomEditsAgreeWithAPlainRestatement) {
                 }
             }
             // Each line and its start against the reference's lines.
-            std::vector<std::string> want_lines(1);
+            std::vector<std::string> wantLines(1);
             for (char c : ref.bytes)
                 if (c == '\n')
-                    want_lines.emplace_back();
+                    wantLines.emplace_back();
                 else
-                    want_lines.back() += c;
-            ASSERT_EQ(t.LineCount(), static_cast<int>(want_lines.size()));
+                    wantLines.back() += c;
+            ASSERT_EQ(t.LineCount(), static_cast<int>(wantLines.size()));
             std::int64_t start = 0;
             for (int line = 0; line < t.LineCount(); ++line) {
-                ASSERT_EQ(t.Line(line), want_lines[static_cast<std::size_t>(line)])
+                ASSERT_EQ(t.Line(line), wantLines[static_cast<std::size_t>(line)])
                     << "round " << round << " step " << step << " line " << line;
                 ASSERT_EQ(t.LineStart(line), start);
                 ASSERT_EQ(t.LineOf(start), line);
