@@ -71,6 +71,8 @@ void TPaneText::Clear() {
         std::vector<LineRec>(1).swap(lines_);
     else
         lines_.assign(1, LineRec{});
+    spanLists_.clear();
+    freeSpanLists_.clear();
     formats_.clear();
     formatIndex_.clear();
     Intern(TPaneFormat{});
@@ -127,16 +129,17 @@ std::int64_t TPaneText::PrevChar(std::int64_t pos) const {
 
 std::vector<TPaneText::Span> TPaneText::Spans(int line) const {
     const LineRec& l = lines_[static_cast<std::size_t>(line)];
-    if (l.spans.empty()) return {{static_cast<std::uint32_t>(Line(line).size()), l.breakFormat}};
-    return l.spans;
+    if (l.spans < 0) return {{static_cast<std::uint32_t>(Line(line).size()), l.breakFormat}};
+    return OwnSpans(l);
 }
 
 int TPaneText::FormatAt(int line, std::size_t col) const {
     const LineRec& l = lines_[static_cast<std::size_t>(line)];
-    if (l.spans.empty() || col >= Line(line).size()) return l.breakFormat;
-    const auto it = std::upper_bound(l.spans.begin(), l.spans.end(), col,
+    if (l.spans < 0 || col >= Line(line).size()) return l.breakFormat;
+    const std::vector<Span>& spans = OwnSpans(l);
+    const auto it = std::upper_bound(spans.begin(), spans.end(), col,
                                      [](std::size_t c, const Span& s) { return c < s.end; });
-    return it == l.spans.end() ? l.breakFormat : it->format;
+    return it == spans.end() ? l.breakFormat : it->format;
 }
 
 int TPaneText::FormatForTyping(std::int64_t pos) const {
@@ -160,17 +163,44 @@ void TPaneText::Normalize(std::vector<Span>& spans, int breakFormat) {
     spans = std::move(merged);
 }
 
+const std::vector<TPaneText::Span>& TPaneText::OwnSpans(const LineRec& l) const {
+    static const std::vector<Span> none;
+    return l.spans < 0 ? none : spanLists_[static_cast<std::size_t>(l.spans)];
+}
+
+void TPaneText::SetSpans(LineRec& l, std::vector<Span> spans) {
+    Normalize(spans, l.breakFormat);
+    if (spans.empty()) {
+        if (l.spans >= 0) {
+            spanLists_[static_cast<std::size_t>(l.spans)].clear();
+            freeSpanLists_.push_back(l.spans);
+            l.spans = -1;
+        }
+        return;
+    }
+    if (l.spans < 0) {
+        if (freeSpanLists_.empty()) {
+            l.spans = static_cast<int>(spanLists_.size());
+            spanLists_.emplace_back();
+        } else {
+            l.spans = freeSpanLists_.back();
+            freeSpanLists_.pop_back();
+        }
+    }
+    spanLists_[static_cast<std::size_t>(l.spans)] = std::move(spans);
+}
+
 void TPaneText::CopySpans(int line, std::size_t a, std::size_t b, Piecing& out) const {
     if (a >= b) return;
     const LineRec& l = lines_[static_cast<std::size_t>(line)];
     const auto base = static_cast<std::uint32_t>(out.text.size());
     out.text.append(Line(line).substr(a, b - a));
-    if (l.spans.empty()) {
+    if (l.spans < 0) {
         out.spans.push_back({static_cast<std::uint32_t>(base + (b - a)), l.breakFormat});
         return;
     }
     std::size_t start = 0;
-    for (const Span& s : l.spans) {
+    for (const Span& s : OwnSpans(l)) {
         const std::size_t from = std::max<std::size_t>(start, a),
                           to = std::min<std::size_t>(s.end, b);
         if (from < to) out.spans.push_back({static_cast<std::uint32_t>(base + (to - a)), s.format});
@@ -182,7 +212,7 @@ void TPaneText::AppendLine(std::string_view text, int format) {
     if (fresh_) {
         fresh_ = false;
         text_.assign(text);
-        lines_[0] = LineRec{0, {}, format};
+        lines_[0] = LineRec{0, format};
         return;
     }
     const std::less<const char*> before;
@@ -194,7 +224,7 @@ void TPaneText::AppendLine(std::string_view text, int format) {
     // Room first (growing as appending would), so that a failure leaves the text as it was.
     const std::size_t size = text_.size() + 2 + text.size();
     if (size > text_.capacity()) text_.reserve(std::max(size, 2 * text_.capacity()));
-    lines_.push_back(LineRec{Length() + 2, {}, format});
+    lines_.push_back(LineRec{Length() + 2, format});
     text_ += "\r\n";
     text_ += text;
 }
@@ -235,13 +265,15 @@ std::int64_t TPaneText::Replace(std::int64_t from, std::int64_t to,
     made.back().breakFormat = BreakFormat(l2); // the break that stays is the last line's
 
     text_.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(removed), inserted);
-    std::vector<LineRec> records;
-    records.reserve(made.size());
+    for (int line = l1; line <= l2; ++line)
+        SetSpans(lines_[static_cast<std::size_t>(line)], {});
+    std::vector<LineRec> records(made.size());
     std::int64_t start = begin;
-    for (Piecing& l : made) {
-        Normalize(l.spans, l.breakFormat);
-        records.push_back({start, std::move(l.spans), l.breakFormat});
-        start += static_cast<std::int64_t>(l.text.size()) + 2;
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        records[k].start = start;
+        records[k].breakFormat = made[k].breakFormat;
+        SetSpans(records[k], std::move(made[k].spans));
+        start += static_cast<std::int64_t>(made[k].text.size()) + 2;
     }
     const auto first = lines_.begin() + l1;
     if (static_cast<std::size_t>(l2 - l1 + 1) == records.size()) {
@@ -280,9 +312,8 @@ void TPaneText::ChangeFormat(std::int64_t from, std::int64_t to, const TFormatCh
             out.spans[k].format = Intern(change.Applied(Format(out.spans[k].format)));
         CopySpans(line, b, size, out);
         if (withBreak) out.breakFormat = Intern(change.Applied(Format(l.breakFormat)));
-        Normalize(out.spans, out.breakFormat);
-        l.spans = std::move(out.spans);
         l.breakFormat = out.breakFormat;
+        SetSpans(l, std::move(out.spans));
     }
 }
 

@@ -109,10 +109,12 @@ class TPaneText {
                       bool wholeWord = false, bool matchCase = false) const;
 
   private:
+    // 16 bytes, moved as plain bytes: most lines (a search's) are in one format and have no
+    // spans of their own.
     struct LineRec {
-        std::int64_t start = 0;  // in text_
-        std::vector<Span> spans; // empty: the whole text in breakFormat
+        std::int64_t start = 0; // in text_
         int breakFormat = 0;
+        int spans = -1; // in spanLists_; -1: the whole text in breakFormat
     };
     // A line being put together by an edit, its text apart.
     struct Piecing {
@@ -122,6 +124,8 @@ class TPaneText {
     };
     std::string text_; // every line, joined by CR LF
     std::vector<LineRec> lines_;
+    std::vector<std::vector<Span>> spanLists_; // the lines' in more than one format
+    std::vector<int> freeSpanLists_;           // entries of spanLists_ no line uses
     std::vector<TPaneFormat> formats_;
     std::map<decltype(TPaneFormat().Key()), int> formatIndex_;
     bool fresh_ = true; // nothing appended or inserted since Clear
@@ -129,6 +133,9 @@ class TPaneText {
     // The byte within its line of a snapped position.
     std::pair<int, std::size_t> Locate(std::int64_t pos) const;
     static void Normalize(std::vector<Span>& spans, int breakFormat);
+    // A line's own spans (empty: none), and setting them (normalized).
+    const std::vector<Span>& OwnSpans(const LineRec& l) const;
+    void SetSpans(LineRec& l, std::vector<Span> spans);
     // Line `line`'s spans from byte a to b, appended to `out` shifted to start at out's text
     // end, and its text there.
     void CopySpans(int line, std::size_t a, std::size_t b, Piecing& out) const;
