@@ -36,10 +36,8 @@ bool FastGrep(const TRE_DFA& dfa, const std::string& fileName, cp932::EncodingCh
             cp932::DetectNoteKind(std::string_view(reinterpret_cast<const char*>(head), firstBlock),
                                   firstBlock < kChunk || expect <= firstBlock, encoding);
         if (kind.Unicode())
-            return fastgrep::FastGrepUnicode(
-                dfa, file, expect, kind,
-                std::string(reinterpret_cast<const char*>(head), firstBlock), buffer, cancel, pump,
-                report);
+            return fastgrep::FastGrepUnicode(dfa, file, expect, kind, firstBlock, buffer, cancel,
+                                             pump, report);
         fastgrep::ZerosToSpaces(head, firstBlock);
     }
 

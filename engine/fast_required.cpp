@@ -164,7 +164,8 @@ std::vector<std::vector<std::string>> RequiredSetsOf(const TRE_DFA& dfa) {
 }
 
 std::vector<Required> ChooseSets(std::vector<std::vector<std::string>> sets, const unsigned char* d,
-                                 std::size_t sample, std::size_t stopLimit, std::size_t maxSkip) {
+                                 std::size_t sample, std::size_t stopLimit, std::size_t maxSkip,
+                                 bool everySet) {
     std::size_t count[256] = {};
     for (std::size_t i = 0; i < sample; ++i)
         ++count[d[i]];
@@ -208,7 +209,9 @@ std::vector<Required> ChooseSets(std::vector<std::vector<std::string>> sets, con
             std::size_t stops = 0, found = 0;
             // (Several strings cost more at every stop: a quarter of the starts at most.)
             const std::size_t most = r.strings.size() > 1 ? stopLimit / 2 : stopLimit;
-            const auto worth = [&] { return stops <= most && stops + 4 * found <= scoreLimit; };
+            const auto worth = [&] {
+                return everySet || (stops <= most && stops + 4 * found <= scoreLimit);
+            };
             for (std::size_t p = FindRequired(r, d, sample, 0, &stops); p < sample && worth();
                  p = FindRequired(r, d, sample, p + 1, &stops))
                 ++found;

@@ -123,10 +123,11 @@ std::size_t FindRequired(const Required& r, const unsigned char* d, std::size_t 
 // The sets of strings worth looking for, judged on the first `sample` bytes at `d`: those whose
 // search stops there at most `stopLimit` times (half that for a set of several strings) and that
 // let little through, the cheapest first, none that one before it implies, kMaxRequired at most.
-// A set of several strings is tried with each skip up to `maxSkip` (see Required).
+// A set of several strings is tried with each skip up to `maxSkip` (see Required). With
+// `everySet`, every set is taken however often it is found (each looked for the cheapest way).
 std::vector<Required> ChooseSets(std::vector<std::vector<std::string>> sets, const unsigned char* d,
-                                 std::size_t sample, std::size_t stopLimit,
-                                 std::size_t maxSkip = 0);
+                                 std::size_t sample, std::size_t stopLimit, std::size_t maxSkip = 0,
+                                 bool everySet = false);
 // Every set of strings that every match of `dfa` holds one of: its required sets, then each
 // code every match reads (see TRE_DFA::SearchRequiredCodes).
 std::vector<std::vector<std::string>> RequiredSetsOf(const TRE_DFA& dfa);
@@ -149,6 +150,9 @@ struct TSearchMemo {
     std::uint64_t unicodeSerial = 0;
     std::vector<std::vector<std::string>> unicodeSets;
     bool unicodeNever = false;
+    // The pattern is a plain literal and unicodeSets holds its spellings alone: a line that
+    // holds one is a hit.
+    bool unicodeLiteral = false;
     bool unicodeChosen = false;
     std::vector<fastgrep::Required> unicodeRequired;
 };
@@ -205,6 +209,8 @@ class Search {
     // the line break that ends its line (a literal never does, nor an automaton whose every
     // attempt ends at a line feed), so every attempt is over within its piece.
     bool StreamsLines() const { return useLiteral_ || dfa_.SearchEndsAtLineFeed; }
+    // The plain literal the search looks for (empty when it runs the automaton); after Prepare.
+    const std::string& PlainLiteral() const { return literal_; }
     // The data holds only lines that hold a string of every set already: none is looked for.
     void LookForNoRequiredSets() {
         requiredChosen_ = true;
@@ -328,11 +334,12 @@ class Search {
     std::size_t exactUntil_ = 0;
 };
 
-// Searches a UTF-8 or UTF-16 note (fast_unicode.cpp) whose first `head` bytes have been read
-// from `fd` (`expect`: the file's size): its Shift-JIS form is searched, and lines are reported
-// with both forms. Returns false, having reported nothing, when the note is too large to hold.
+// Searches a UTF-8 or UTF-16 note (fast_unicode.cpp) whose first `headBytes` bytes have been
+// read from `fd` into `buffer` (`expect`: the file's size): its Shift-JIS form is searched, and
+// lines are reported with both forms. Returns false, having reported nothing, when the note is
+// too large to hold.
 bool FastGrepUnicode(const TRE_DFA& dfa, int fd, std::uint64_t expect, cp932::NoteKind kind,
-                     std::string head, TFastBuffer& buffer, const bool& cancel,
+                     std::size_t headBytes, TFastBuffer& buffer, const bool& cancel,
                      const std::function<void()>& pump,
                      const std::function<void(RE_LineInfo_t&)>& report);
 

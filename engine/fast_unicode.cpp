@@ -21,22 +21,30 @@ constexpr std::size_t kPad = 3; // a line feed and two zero bytes after the data
 constexpr std::size_t kMaxSpellings = 4 * 64;
 
 // A note's text as UTF-8, a piece at a time: a UTF-8 note's bytes after its mark, a UTF-16 note's
-// converted; zero bytes read as spaces.
+// converted; zero bytes read as spaces. The note's first `headBytes` bytes have been read to
+// `head`: a UTF-8 note's stay there (its first InPlace() bytes of text), a UTF-16 note's are
+// converted.
 class TUnicodeText {
   public:
-    TUnicodeText(int fd, std::uint64_t expect, cp932::NoteKind kind, std::string head)
-        : fd_(fd), left_(expect > head.size() ? expect - head.size() : 0) {
-        const std::size_t mark = std::min(kind.markBytes, head.size());
+    TUnicodeText(int fd, std::uint64_t expect, cp932::NoteKind kind, unsigned char* head,
+                 std::size_t headBytes)
+        : fd_(fd), left_(expect > headBytes ? expect - headBytes : 0) {
+        const std::size_t mark = std::min(kind.markBytes, headBytes);
         if (kind.encoding == cp932::NoteEncoding::Utf8) {
-            pending_ = head.substr(mark);
+            inPlace_ = headBytes - mark;
+            if (mark > 0) std::memmove(head, head + mark, inPlace_);
+            ZerosToSpaces(head, inPlace_);
+            // (A short first read was the whole note.)
+            ended_ = headBytes < kChunk;
         } else {
             utf16_ =
                 std::make_unique<cp932::Utf16ToUtf8>(kind.encoding == cp932::NoteEncoding::Utf16BE);
-            utf16_->Convert(reinterpret_cast<const unsigned char*>(head.data()) + mark,
-                            head.size() - mark, pending_);
+            utf16_->Convert(head + mark, headBytes - mark, pending_);
+            ZerosToSpaces(reinterpret_cast<unsigned char*>(pending_.data()), pending_.size());
         }
-        ZerosToSpaces(reinterpret_cast<unsigned char*>(pending_.data()), pending_.size());
     }
+
+    std::size_t InPlace() const { return inPlace_; }
 
     // Up to `want` bytes at `at`; fewer only at the note's end.
     std::size_t Read(unsigned char* at, std::size_t want) {
@@ -82,6 +90,7 @@ class TUnicodeText {
     std::unique_ptr<cp932::Utf16ToUtf8> utf16_;
     std::string pending_, raw_;
     std::size_t pendingAt_ = 0;
+    std::size_t inPlace_ = 0;
     bool ended_ = false;
 };
 
@@ -110,6 +119,8 @@ class TUnicodeSearch {
     void Piece(const unsigned char* d, std::size_t n);
     // The piece converted whole, its lines as they are.
     void Whole(const unsigned char* d, std::size_t n);
+    // The piece's lines that hold a spelling of the literal, each a hit.
+    void LiteralHits(const unsigned char* d, std::size_t n);
     void Hit(RE_LineInfo_t& info);
     void Pump() {
         if (pump_) pump_();
@@ -187,10 +198,20 @@ void TUnicodeSearch::SpellSets() {
     memo_.unicodeSerial = dfa_.Serial;
     memo_.unicodeSets.clear();
     memo_.unicodeNever = false;
+    memo_.unicodeLiteral = false;
     memo_.unicodeChosen = false;
     memo_.unicodeRequired.clear();
     // (Only where no attempt reads past its line: a match then lies within one line.)
     if (!search_.StreamsLines()) return;
+    // A plain literal: its spellings are all there is to look for.
+    if (const std::string& literal = search_.PlainLiteral(); !literal.empty()) {
+        if (const auto ways = cp932::Utf8Spellings(literal, kMaxSpellings)) {
+            memo_.unicodeNever = ways->empty();
+            memo_.unicodeLiteral = !ways->empty();
+            if (!ways->empty()) memo_.unicodeSets = {*ways};
+            return;
+        }
+    }
     for (const std::vector<std::string>& set : RequiredSetsOf(dfa_)) {
         std::vector<std::string> spelled;
         bool usable = true;
@@ -221,8 +242,9 @@ bool TUnicodeSearch::Run(TUnicodeText& text, std::uint64_t expect) {
     if (!never && !search_.StreamsLines()) {
         // An attempt may read on past a line break: the whole note converted at once.
         if (expect > kFastGrepMaxBytes) return false;
-        std::size_t size = 0, room = std::max<std::size_t>(kChunk, expect + expect / 2 + 16);
-        unsigned char* data = buffer_.Reserve(room + kPad, 0);
+        std::size_t size = text.InPlace(),
+                    room = std::max<std::size_t>(kChunk, expect + expect / 2 + 16);
+        unsigned char* data = buffer_.Reserve(room + kPad, size);
         for (;;) {
             size += text.Read(data + size, room - size);
             Pump();
@@ -236,8 +258,8 @@ bool TUnicodeSearch::Run(TUnicodeText& text, std::uint64_t expect) {
         return true;
     }
     // Whole lines at a time, as a Shift-JIS note is read.
-    std::size_t have = 0, noLFBefore = 0;
-    unsigned char* buf = buffer_.Reserve(2 * kChunk + kPad, 0);
+    std::size_t have = text.InPlace(), noLFBefore = 0;
+    unsigned char* buf = buffer_.Reserve(2 * kChunk + kPad, have);
     for (;;) {
         // (A line longer than a piece: as much again of it.)
         const std::size_t want = noLFBefore > 0 ? std::max(kChunk, have) : kChunk;
@@ -271,17 +293,19 @@ void TUnicodeSearch::Piece(const unsigned char* d, std::size_t n) {
     hasCR_ = std::memchr(d, '\r', n) != nullptr;
     counted_ = 0;
     if (!chosen_) {
-        // Chosen on the note's first piece; a small note takes what an earlier one chose.
+        // Chosen on the note's first piece; a small note takes what an earlier one chose, and
+        // so does every note when the pattern is a literal (its one set is looked for anyway).
         chosen_ = true;
-        const bool small = n < 16384;
-        if (small && memo_.unicodeChosen) {
+        const bool keep = n < 16384 || memo_.unicodeLiteral;
+        if (keep && memo_.unicodeChosen) {
             required_ = memo_.unicodeRequired;
         } else {
             const std::size_t sample = std::min<std::size_t>(n, 16384);
             // (Each set also by its bytes after the first one or two: UTF-8's kana and kanji
             // share their first byte.)
-            required_ = ChooseSets(memo_.unicodeSets, d, sample, sample / 16, 2);
-            if (small) {
+            required_ =
+                ChooseSets(memo_.unicodeSets, d, sample, sample / 16, 2, memo_.unicodeLiteral);
+            if (keep) {
                 memo_.unicodeRequired = required_;
                 memo_.unicodeChosen = true;
             }
@@ -291,6 +315,10 @@ void TUnicodeSearch::Piece(const unsigned char* d, std::size_t n) {
         r.atValid = false;
     if (required_.empty()) {
         Whole(d, n);
+        return;
+    }
+    if (memo_.unicodeLiteral) {
+        LiteralHits(d, n);
         return;
     }
     // The lines that hold a string of every set, converted one after the other.
@@ -336,6 +364,29 @@ void TUnicodeSearch::Piece(const unsigned char* d, std::size_t n) {
     }
 }
 
+void TUnicodeSearch::LiteralHits(const unsigned char* d, std::size_t n) {
+    // (A spelling begins with a whole character, which no byte before it can be part of: each
+    // place it occurs is a place the literal occurs in the Shift-JIS form, and no other is.)
+    Required& r = required_.front();
+    for (std::size_t pos = 0; pos < n;) {
+        const std::size_t at = FindRequired(r, d, n, pos);
+        if (at >= n) break;
+        const std::size_t start = LineStartBefore(at, pos), end = LineEnd(at);
+        CountTo(d, start);
+        Pump();
+        RE_LineInfo_t info;
+        info.Line.resize(2 * (end - start));
+        info.Line.resize(cp932::ShiftJisFormInto(reinterpret_cast<unsigned char*>(info.Line.data()),
+                                                 d + start, end - start));
+        info.LineNo = breaks_ + 1;
+        info.FromUnicode = true;
+        info.Utf8.assign(reinterpret_cast<const char*>(d) + start, end - start);
+        report_(info);
+        pos = end + (d[end] == '\r' && d[end + 1] == '\n' ? 2 : 1);
+    }
+    CountTo(d, n);
+}
+
 void TUnicodeSearch::Whole(const unsigned char* d, std::size_t n) {
     d_ = d;
     n_ = n;
@@ -375,10 +426,10 @@ void TUnicodeSearch::Hit(RE_LineInfo_t& info) {
 } // namespace
 
 bool FastGrepUnicode(const TRE_DFA& dfa, int fd, std::uint64_t expect, cp932::NoteKind kind,
-                     std::string head, TFastBuffer& buffer, const bool& cancel,
+                     std::size_t headBytes, TFastBuffer& buffer, const bool& cancel,
                      const std::function<void()>& pump,
                      const std::function<void(RE_LineInfo_t&)>& report) {
-    TUnicodeText text(fd, expect, kind, std::move(head));
+    TUnicodeText text(fd, expect, kind, buffer.Reserve(headBytes + kPad, headBytes), headBytes);
     TUnicodeSearch search(dfa, buffer, cancel, pump, report);
     return search.Run(text, expect);
 }
