@@ -338,7 +338,16 @@ NoteText DecodeNote(std::string_view bytes, EncodingChoice choice) {
         note.text = std::string(bytes);
         return note;
     }
-    AppendShiftJisForm(note.text, NoteUtf8(bytes, note.kind));
+    const std::string utf8 = NoteUtf8(bytes, note.kind);
+    // Which of each pair of twins the note writes (a note that writes both cannot be exact).
+    for (std::size_t k = 0; k < std::size(kTwinCharacters); ++k) {
+        std::string own, other;
+        AppendUtf8(own, kTwinCharacters[k].own);
+        AppendUtf8(other, kTwinCharacters[k].other);
+        if (utf8.find(other) != std::string::npos && utf8.find(own) == std::string::npos)
+            note.kind.otherTwins |= static_cast<std::uint8_t>(1u << k);
+    }
+    AppendShiftJisForm(note.text, utf8);
     const std::optional<std::string> back = EncodeNote(note.text, note.kind);
     note.exact = back && *back == bytes;
     return note;
@@ -367,6 +376,12 @@ std::optional<std::string> EncodeNote(std::string_view sjis, const NoteKind& kin
             ++i;
         }
         if (c == 0 && b != 0) return std::nullopt;
+        if (kind.otherTwins != 0 && c >= 0x2000)
+            for (std::size_t k = 0; k < std::size(kTwinCharacters); ++k)
+                if (c == kTwinCharacters[k].own && (kind.otherTwins >> k & 1)) {
+                    c = kTwinCharacters[k].other;
+                    break;
+                }
         if (utf8) {
             AppendUtf8(out, c);
         } else if (big) {

@@ -23,9 +23,24 @@ enum class NoteEncoding : unsigned char { ShiftJis, Utf8, Utf16LE, Utf16BE };
 // What a caller asks for: each note's own encoding (Auto), or one for every note.
 enum class EncodingChoice : unsigned char { Auto, ShiftJis, Utf8, Utf16 };
 
+// Characters whose Shift-JIS form code page 932 gives to another character: the form's own
+// character and the one that other systems write for it (0x8160 is ～ U+FF5E, and 〜 U+301C
+// WAVE DASH is written on Linux and macOS).
+struct TwinCharacters {
+    std::uint16_t code;
+    char16_t own, other;
+};
+inline constexpr TwinCharacters kTwinCharacters[] = {
+    {0x8160, u'\uFF5E', u'\u301C'}, {0x8161, u'\u2225', u'\u2016'}, {0x817C, u'\uFF0D', u'\u2212'},
+    {0x8191, u'\uFFE0', u'\u00A2'}, {0x8192, u'\uFFE1', u'\u00A3'}, {0x81CA, u'\uFFE2', u'\u00AC'},
+    {0x815C, u'\u2015', u'\u2014'},
+};
+
 struct NoteKind {
     NoteEncoding encoding = NoteEncoding::ShiftJis;
     std::size_t markBytes = 0; // the byte-order mark the note starts with (0: none)
+    // Bit k: the note spells kTwinCharacters[k] the other way (and never the own way).
+    std::uint8_t otherTwins = 0;
     bool Unicode() const { return encoding != NoteEncoding::ShiftJis; }
     bool operator==(const NoteKind&) const = default;
 };
@@ -101,8 +116,9 @@ class Utf16ToUtf8 {
 std::optional<std::vector<std::string>> Utf8Spellings(std::string_view sjis, std::size_t most);
 
 // A whole note for the viewer: its kind and text in Shift-JIS. `exact`: EncodeNote gives the
-// note's bytes back from the text; false when a character has no Shift-JIS form, comes back as
-// another one (U+301C WAVE DASH becomes 0x8160, which is U+FF5E), or bytes are no character.
+// note's bytes back from the text; false when a character has no Shift-JIS form, or bytes are
+// no character, or the note spells a pair of twin characters both ways (the kind remembers
+// which one of each pair the note writes: 〜 comes back as 〜, ～ as ～, but not both).
 struct NoteText {
     NoteKind kind;
     std::string text;
@@ -111,9 +127,9 @@ struct NoteText {
 NoteText DecodeNote(std::string_view bytes, EncodingChoice choice = EncodingChoice::Auto);
 // The kind of a whole note (DetectNoteKind on its beginning).
 NoteKind NoteKindOf(std::string_view bytes, EncodingChoice choice = EncodingChoice::Auto);
-// Shift-JIS text in a note's encoding, its mark first; nullopt when a character of it has no
-// Unicode form (bytes that are no Shift-JIS character, kNoForm). A Shift-JIS note's text is
-// its bytes.
+// Shift-JIS text in a note's encoding, its mark first, each twin character spelled as the note
+// spells it; nullopt when a character of it has no Unicode form (bytes that are no Shift-JIS
+// character, kNoForm). A Shift-JIS note's text is its bytes.
 std::optional<std::string> EncodeNote(std::string_view sjis, const NoteKind& kind);
 
 } // namespace cp932

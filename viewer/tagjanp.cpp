@@ -229,7 +229,11 @@ void TForm4::LoadNote() {
     // A UTF-8 or UTF-16 note is edited in its Shift-JIS form.
     noteKind_ = cp932::NoteKindOf(*bytes);
     cp932::NoteText unicode;
-    if (noteKind_.Unicode()) unicode = cp932::DecodeNote(*bytes);
+    if (noteKind_.Unicode()) {
+        // (The kind now also knows which way the note writes characters such as 〜.)
+        unicode = cp932::DecodeNote(*bytes);
+        noteKind_ = unicode.kind;
+    }
     const std::string& text = noteKind_.Unicode() ? unicode.text : *bytes;
     Editor1->Lines().LoadFromBuffer(text);
     // Whether saving can give the note back byte for byte: the editor ends lines with CR LF and

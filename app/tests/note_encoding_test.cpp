@@ -184,8 +184,41 @@ TEST(NoteEncoding, WholeNotesComeBackByteForByte) {
     }
 }
 
+// Characters that share their Shift-JIS form with a twin (〜 U+301C and ～ U+FF5E are both
+// 0x8160) come back as the note writes them, whichever of the two that is, after an edit too;
+// a note that writes both ways cannot come back byte for byte.
+TEST(NoteEncoding, TwinCharactersComeBackAsTheNoteWritesThem) {
+    struct Case {
+        const char* jis;   // as Linux and macOS write it
+        const char* other; // code page 932's own
+    } cases[] = {
+        {"〜", "～"}, {"‖", "∥"}, {"−", "－"}, {"¢", "￠"}, {"£", "￡"}, {"¬", "￢"}, {"—", "―"},
+    };
+    for (const Case& c : cases)
+        for (const char* spelling : {c.jis, c.other})
+            for (const bool utf16 : {false, true}) {
+                SCOPED_TRACE(std::string(spelling) + (utf16 ? " UTF-16" : " UTF-8"));
+                const std::string text = std::string("9時") + spelling + "正午 ソ表\n" + spelling;
+                const std::string bytes =
+                    utf16 ? "\xFF\xFE" + Utf16(text, false) : "\xEF\xBB\xBF" + text;
+                const cp932::NoteText note = cp932::DecodeNote(bytes);
+                EXPECT_TRUE(note.exact);
+                EXPECT_EQ(cp932::EncodeNote(note.text, note.kind), bytes);
+                // Typed into the text: written as the note writes it.
+                const std::string typed = std::string(spelling) + "表";
+                const auto edited = cp932::EncodeNote(J(typed.c_str()) + note.text, note.kind);
+                EXPECT_EQ(edited, utf16 ? "\xFF\xFE" + Utf16(typed + text, false)
+                                        : "\xEF\xBB\xBF" + typed + text);
+                // Both ways in one note.
+                const std::string both = text + c.jis + c.other;
+                EXPECT_FALSE(cp932::DecodeNote(utf16 ? "\xFF\xFE" + Utf16(both, false)
+                                                     : "\xEF\xBB\xBF" + both)
+                                 .exact);
+            }
+}
+
 TEST(NoteEncoding, NotesThatShiftJisCannotHoldAreNotExact) {
-    for (const char* utf8 : {"東京😀\n", "𠮷野家\n", "〜\n", "ok\xFF\n", "ẞ\n"}) {
+    for (const char* utf8 : {"東京😀\n", "𠮷野家\n", "〜～\n", "ok\xFF\n", "ẞ\n"}) {
         const cp932::NoteText note = cp932::DecodeNote(std::string("\xEF\xBB\xBF") + utf8);
         EXPECT_FALSE(note.exact) << utf8;
     }

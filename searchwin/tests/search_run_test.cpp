@@ -373,6 +373,26 @@ TEST_F(SearchRunTest, NotesInUtf8AndUtf16AreSearchedAndShown) {
     EXPECT_TRUE(shown.contains(app::Utf8ToQ("    能 トウキョウ\n"))) << shown.toStdString();
 }
 
+// A UTF-8 note that writes 〜 (U+301C) is found by 〜 typed into the keyword field, as a
+// Shift-JIS note with its 0x8160 is.
+TEST_F(SearchRunTest, AWaveDashTypedFindsTheNotesThatWriteIt) {
+    Write("data/a.txt", "9時～正午 ソ\n");
+    std::ofstream(root_ / "data" / "b.txt", std::ios::binary) << "表\n9時〜正午 能\n";
+    ChooseFolder(QStringLiteral("data"));
+    Type(Form().ComboBox1, app::Utf8ToQ("〜"));
+    Search();
+    const std::vector<std::string> expected = {
+        Sjis("　　検索キーワード　　　～　　　　　　　2個マッチしました"),
+        "",
+        "a.txt",
+        "    " + Sjis("9時～正午 ソ"),
+        "",
+        "b.txt",
+        "    " + Sjis("9時～正午 能")};
+    EXPECT_EQ(PaneLines(), expected);
+    EXPECT_TRUE(platform_.messages.empty());
+}
+
 } // namespace
 
 namespace {

@@ -388,13 +388,32 @@ TEST_F(ViewerTest, UnicodeNotesAreSavedInTheirOwnEncoding) {
     }
 }
 
+// A UTF-8 note that writes 〜 (U+301C, as Linux and macOS do; code page 932's 0x8160 is ～
+// U+FF5E) opens for editing and keeps its 〜 when saved; a wave dash typed into it, either one,
+// is written the note's way too.
+TEST_F(ViewerTest, ANoteWithWaveDashesIsEditedAndKeepsThem) {
+    const std::string note = "9時〜正午 ソ表\r\n二行目〜\r\nz\r\n";
+    Write(Note("w.txt"), note);
+    TForm4& f = Open("w.txt", Sjis("二行目〜"));
+    EXPECT_TRUE(platform_.messages.empty());
+    EXPECT_EQ(Text(), Sjis("9時～正午 ソ表\r\n二行目～\r\nz\r\n"));
+    EXPECT_EQ(f.Editor1->Row(), 1);
+    f.Editor1->setFocus();
+    QTest::keyClick(f.Editor1, Qt::Key_End);
+    TypeInto(f.Editor1, "〜～");
+    TypeTwoCorrectionsAndSave(f);
+    EXPECT_EQ(Read(Note("w.txt")), "あ9時〜正午 ソ表\r\n二行目〜〜〜い\r\nz\r\n");
+    EXPECT_TRUE(platform_.messages.empty());
+    EXPECT_FALSE(f.BitBtn1->isEnabled());
+}
+
 // A note holding characters that the editor's Shift-JIS cannot hold opens read-only with a
 // message saying why: nothing typed reaches it and nothing is written.
 TEST_F(ViewerTest, ANoteWithCharactersShiftJisLacksOpensReadOnly) {
     for (const std::string& note :
          {std::string("東京😀\r\n二行目\r\n"), std::string("𠮷野家\n二行目\n"),
           std::string("\xEF\xBB\xBF"
-                      "〜\r\n二行目\r\n")}) {
+                      "〜～\r\n二行目\r\n")}) {
         SCOPED_TRACE(note);
         platform_.messages.clear();
         Write(Note("r.txt"), note);
