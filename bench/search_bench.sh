@@ -19,36 +19,17 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=$ROOT/bench/out
-BUILD=$ROOT/build-bench
 RUNS=${1:-5}
 MIN_BYTES=$((50 * 1024 * 1024))
 
 # ---- tools ----------------------------------------------------------------------------------
-missing=()
-command -v rg >/dev/null || missing+=(ripgrep)
-command -v grep >/dev/null || missing+=(grep)
-command -v iconv >/dev/null || missing+=(libc-bin)
-[ -x /usr/bin/time ] || missing+=(time)
-[ -n "$(find /usr/share/mecab/dic/ipadic -name '*.csv' -print -quit 2>/dev/null)" ] ||
-    missing+=(mecab-ipadic)
-[ -d /usr/share/man/ja ] && [ -n "$(find /usr/share/man/ja -name '*.gz' -print -quit)" ] ||
-    missing+=(manpages-ja)
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "installing: ${missing[*]}" >&2
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO=sudo
-    $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+. "$ROOT/bench/lib.sh"
+bench_install grep time
 
 # ---- corpus: Japanese man pages in code page 932, repeated past MIN_BYTES ---------------------
 CORPUS=$OUT/corpus
 mkdir -p "$CORPUS"
-BASE=$OUT/manpages-ja.sjis
-if [ ! -s "$BASE" ]; then
-    find /usr/share/man/ja -name '*.gz' -print0 | sort -z | xargs -0 zcat |
-        iconv -f UTF-8 -t CP932 -c >"$BASE" || true
-fi
+BASE=$MAN_SJIS
 base_bytes=$(stat -c %s "$BASE")
 copies=$(((MIN_BYTES + base_bytes - 1) / base_bytes))
 corpus_bytes() { find "$CORPUS" -name '*.txt' -printf '%s\n' | awk '{s += $1} END {print s + 0}'; }
@@ -64,10 +45,7 @@ echo "corpus: $CORPUS, $(ls "$CORPUS" | wc -l) files, $((total / 1024 / 1024)) M
 # ---- corpus: the IPA dictionary's word list in code page 932, one note of about 90 MB ---------
 # Short lines dense in kana and kanji ("データ,1285,1285,...,名詞,一般,...,データ,データ").
 DIC=$OUT/dic
-DIC_BASE=$OUT/ipadic.sjis
-if [ ! -s "$DIC_BASE" ]; then
-    cat /usr/share/mecab/dic/ipadic/*.csv | iconv -f EUC-JP -t CP932 -c >"$DIC_BASE" || true
-fi
+DIC_BASE=$DIC_SJIS
 if [ ! -s "$DIC/dic.txt" ] || [ "$(stat -c %s "$DIC/dic.txt")" -lt $((85 * 1024 * 1024)) ]; then
     mkdir -p "$DIC"
     for _ in 1 2 3; do cat "$DIC_BASE"; done >"$DIC/dic.txt"
@@ -76,35 +54,9 @@ dic_total=$(stat -c %s "$DIC/dic.txt")
 echo "corpus: $DIC, 1 file, $((dic_total / 1024 / 1024)) MB, $(wc -l <"$DIC/dic.txt") lines" >&2
 
 # ---- quelvra-grep, Release ------------------------------------------------------------------
-LAUNCHER=""
-command -v ccache >/dev/null && LAUNCHER=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUELVRA_TESTS=OFF $LAUNCHER >/dev/null
-cmake --build "$BUILD" -j2 --target quelvra-grep compile_bench >/dev/null
-QG=$BUILD/bin/quelvra-grep
+bench_build quelvra-grep compile_bench
 BEFORE=${QUELVRA_BENCH_BEFORE:-}
-echo "command: bench/search_bench.sh $RUNS ($(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC'))"
-
-# ---- timing ---------------------------------------------------------------------------------
-# Median wall seconds of RUNS runs of a shell command (output discarded).
-median() {
-    local cmd=$1 times=() cpus=() i s e
-    for ((i = 0; i < RUNS; i++)); do
-        s=$(date +%s%N)
-        # (To a file, not /dev/null: GNU grep stops at the first match when its output is
-        # /dev/null, even with -c.)
-        /usr/bin/time -f '%U %S' -o "$OUT/cpu.out" bash -c "$cmd" >"$OUT/timing.out" 2>&1 || true
-        e=$(date +%s%N)
-        times+=($(((e - s) / 1000)))
-        cpus+=($(tail -n 1 "$OUT/cpu.out" | awk '{printf "%d", ($1 + $2) * 1e6}'))
-    done
-    local mid='{a[NR]=$1} END {m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.3f", m / 1e6 }'
-    # The processor time (user and system) of the same runs, for cpu_of_last.
-    printf '%s\n' "${cpus[@]}" | sort -n | awk "$mid" >"$OUT/median_cpu"
-    printf '%s\n' "${times[@]}" | sort -n | awk "$mid"
-}
-# The median processor seconds of the last median's runs: steadier than wall time on a busy
-# machine (rg searches a folder on several threads, so its processor time can exceed its wall).
-cpu_of_last() { cat "$OUT/median_cpu"; }
+echo "command: bench/search_bench.sh $RUNS ($(nproc) cores, load $(load_now), $(date -u '+%Y-%m-%d %H:%M UTC'))"
 
 sj() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
 
@@ -135,8 +87,6 @@ grep_cmd() { # folder keywords...
     done
     printf '%s' "$cmd"
 }
-sum() { awk '{s += $1} END {print s + 0}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
 q() { printf '%q ' "$@"; }
 

@@ -18,72 +18,35 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=$ROOT/bench/out/utf8
-BUILD=$ROOT/build-bench
 RUNS=${1:-5}
 BEFORE=${QUELVRA_BENCH_BEFORE:-}
 
-missing=()
-command -v rg >/dev/null || missing+=(ripgrep)
-command -v iconv >/dev/null || missing+=(libc-bin)
-[ -n "$(find /usr/share/mecab/dic/ipadic -name '*.csv' -print -quit 2>/dev/null)" ] ||
-    missing+=(mecab-ipadic)
-[ -d /usr/share/man/ja ] && [ -n "$(find /usr/share/man/ja -name '*.gz' -print -quit)" ] ||
-    missing+=(manpages-ja)
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "installing: ${missing[*]}" >&2
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO=sudo
-    $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+. "$ROOT/bench/lib.sh"
+bench_install time
 
 # ---- corpora: UTF-8 text that code page 932 can hold, and its Shift-JIS twin ----------------
 # (Each text goes through Shift-JIS once, so that both forms hold the same characters.)
 mkdir -p "$OUT/man-utf8" "$OUT/man-sjis" "$OUT/dic-utf8" "$OUT/dic-sjis"
-if [ ! -s "$OUT/man.sjis" ]; then
-    find /usr/share/man/ja -name '*.gz' -print0 | sort -z | xargs -0 zcat |
-        iconv -f UTF-8 -t CP932 -c >"$OUT/man.sjis" || true
-fi
-if [ ! -s "$OUT/dic.sjis" ]; then
-    cat /usr/share/mecab/dic/ipadic/*.csv | iconv -f EUC-JP -t CP932 -c >"$OUT/dic.sjis" || true
-fi
 # As many copies as make 50 MB of Shift-JIS, one note each: a folder, as the window searches.
-copies=$(((50 * 1024 * 1024 + $(stat -c %s "$OUT/man.sjis") - 1) / $(stat -c %s "$OUT/man.sjis")))
+copies=$(((50 * 1024 * 1024 + $(stat -c %s "$MAN_SJIS") - 1) / $(stat -c %s "$MAN_SJIS")))
 if [ "$(ls "$OUT/man-utf8" | wc -l)" -ne "$copies" ]; then
     rm -f "$OUT"/man-utf8/*.txt "$OUT"/man-sjis/*.txt
-    iconv -f CP932 -t UTF-8 "$OUT/man.sjis" >"$OUT/man.utf8"
+    iconv -f CP932 -t UTF-8 "$MAN_SJIS" >"$OUT/man.utf8"
     for i in $(seq -w 1 "$copies"); do
-        cp "$OUT/man.sjis" "$OUT/man-sjis/man$i.txt"
+        cp "$MAN_SJIS" "$OUT/man-sjis/man$i.txt"
         cp "$OUT/man.utf8" "$OUT/man-utf8/man$i.txt"
     done
 fi
 if [ ! -s "$OUT/dic-utf8/dic.txt" ]; then
-    for _ in 1 2 3; do cat "$OUT/dic.sjis"; done >"$OUT/dic-sjis/dic.txt"
+    for _ in 1 2 3; do cat "$DIC_SJIS"; done >"$OUT/dic-sjis/dic.txt"
     iconv -f CP932 -t UTF-8 "$OUT/dic-sjis/dic.txt" >"$OUT/dic-utf8/dic.txt"
 fi
 mb() { du -sm "$1" | cut -f1; }
 
 # ---- quelvra-grep, Release ------------------------------------------------------------------
-LAUNCHER=""
-command -v ccache >/dev/null && LAUNCHER=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUELVRA_TESTS=OFF $LAUNCHER >/dev/null
-cmake --build "$BUILD" -j2 --target quelvra-grep >/dev/null
-QG=$BUILD/bin/quelvra-grep
-echo "command: bench/utf8_bench.sh $RUNS ($(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC'))"
+bench_build quelvra-grep
+echo "command: bench/utf8_bench.sh $RUNS ($(nproc) cores, load $(load_now), $(date -u '+%Y-%m-%d %H:%M UTC'))"
 
-# Median wall seconds of RUNS runs of a shell command (output to a file, not /dev/null).
-median() {
-    local i s e times=()
-    for ((i = 0; i < RUNS; i++)); do
-        s=$(date +%s%N)
-        bash -c "$1" >"$OUT/timing.out" 2>&1 || true
-        e=$(date +%s%N)
-        times+=($(((e - s) / 1000)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n |
-        awk '{a[NR]=$1} END {m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.3f", m / 1e6}'
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 q() { printf '%q ' "$@"; }
 
 SEARCHES=(
@@ -159,6 +122,7 @@ else
     echo "  Shift-JIS against an earlier build:                              (QUELVRA_BENCH_BEFORE not given)"
 fi
 [ -n "$MISSES" ] && echo "  missed:$MISSES"
+echo "load at the end: $(load_now)"
 echo
 echo "Median of $RUNS runs, wall seconds. rg/q: how many times faster quelvra is on UTF-8; hits"
 echo "marked ! differ between UTF-8, Shift-JIS or the reference routines. rg's hits may differ"
