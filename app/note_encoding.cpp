@@ -130,8 +130,24 @@ unsigned char* PutCode(unsigned char* out, std::uint16_t code) {
 
 } // namespace
 
+namespace {
+
+// The Shift-JIS code of every character of the basic plane, kNoFormCode where it has none.
+const std::uint16_t* FormTable() {
+    static const std::vector<std::uint16_t> table = [] {
+        const std::uint16_t* unit = UnitCodeTable();
+        std::vector<std::uint16_t> t(unit, unit + 0x10000);
+        for (std::size_t u = 1; u < t.size(); ++u)
+            if (t[u] == 0) t[u] = kNoFormCode;
+        return t;
+    }();
+    return table.data();
+}
+
+} // namespace
+
 std::size_t ShiftJisFormInto(unsigned char* out, const unsigned char* utf8, std::size_t n) {
-    const std::uint16_t* table = UnitCodeTable();
+    const std::uint16_t* table = FormTable();
     unsigned char* o = out;
     std::size_t i = 0;
     while (i < n) {
@@ -150,21 +166,23 @@ std::size_t ShiftJisFormInto(unsigned char* out, const unsigned char* utf8, std:
             }
             continue;
         }
-        // The three-byte characters of kana, kanji and full-width forms, the most frequent,
-        // decoded in place (E0 and ED, whose second bytes are narrower, go the long way).
-        if (i + 2 < n && (b & 0xF0) == 0xE0 && b != 0xE0 && b != 0xED) {
-            const unsigned char b1 = utf8[i + 1], b2 = utf8[i + 2];
-            if (((b1 & 0xC0) == 0x80) & ((b2 & 0xC0) == 0x80)) {
-                std::uint16_t code = table[(b & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)];
-                if (code == 0) code = kNoFormCode;
-                const bool two = code >= 0x100;
-                o[0] = static_cast<unsigned char>(two ? code >> 8 : code);
-                o[1] = static_cast<unsigned char>(code);
-                o += 1 + two;
-                i += 3;
-                continue;
-            }
+        // Runs of the three-byte characters of kana, kanji and full-width forms, the most
+        // frequent, decoded in place (E0 and ED, whose second bytes are narrower, go the long
+        // way).
+        bool three = false;
+        while (i + 2 < n) {
+            const unsigned char c = utf8[i], c1 = utf8[i + 1], c2 = utf8[i + 2];
+            if ((c & 0xF0) != 0xE0 || c == 0xE0 || c == 0xED || ((c1 ^ 0x80) | (c2 ^ 0x80)) >= 0x40)
+                break;
+            const std::uint16_t code = table[(c & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F)];
+            const bool two = code >= 0x100;
+            o[0] = static_cast<unsigned char>(two ? code >> 8 : code);
+            o[1] = static_cast<unsigned char>(code);
+            o += 1 + two;
+            i += 3;
+            three = true;
         }
+        if (three) continue;
         const Utf8Char c = DecodeUtf8(utf8 + i, n - i);
         o = PutCode(o, c.code == kIllFormed ? kNoFormCode : ShiftJisCodeOf(c.code));
         i += c.length;

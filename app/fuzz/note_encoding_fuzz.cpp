@@ -41,6 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string form;
     cp932::AppendShiftJisForm(form, utf8);
     Check(form.size() <= 2 * utf8.size(), "form size");
+    // The same as one character at a time.
+    std::string slow;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const cp932::Utf8Char c = cp932::DecodeUtf8(
+            reinterpret_cast<const unsigned char*>(utf8.data()) + i, utf8.size() - i);
+        const std::uint16_t code =
+            c.code == cp932::kIllFormed ? cp932::kNoFormCode : cp932::ShiftJisCodeOf(c.code);
+        if (code >= 0x100) slow += static_cast<char>(code >> 8);
+        slow += static_cast<char>(code & 0xFF);
+        i += c.length;
+    }
+    Check(form == slow, "form as one character at a time");
     for (std::size_t i = 0; i < form.size(); ++i)
         if (cp932::IsLeadByte(static_cast<unsigned char>(form[i]))) {
             Check(i + 1 < form.size() &&
