@@ -8,8 +8,8 @@
 #
 #   bench/utf8_bench.sh [RUNS]      (default 5 runs per command)
 #
-# QUELVRA_BENCH_BEFORE=/path/to/an/older/quelvra-grep times that build on the Shift-JIS twins in
-# the same runs (without it, the Shift-JIS column of the new build stands alone).
+# QUELVRA_BENCH_BEFORE=/path/to/an/older/quelvra-grep times that build on the UTF-8 notes and on
+# the Shift-JIS twins in the same runs (without it, the new build's columns stand alone).
 #
 # Targets: on UTF-8, every search at least as fast as rg with the same pattern, and those with the
 # dictionary on at least twice as fast; on Shift-JIS, no slower than the earlier build (5% slack
@@ -64,8 +64,8 @@ run_corpus() { # label utf8-folder sjis-folder
     local label=$1 u=$2 s=$3 search kws dict
     echo
     echo "== $label =="
-    printf '%-4s %-24s %8s %8s %8s %8s %7s %8s %8s %8s %7s\n' dict keywords "q utf8" hits \
-        "rg utf8" "rg hits" "rg/q" "q sjis" "hits" before "q/bef"
+    printf '%-4s %-24s %8s %8s %8s %8s %7s %8s %7s %8s %8s %8s %7s\n' dict keywords "q utf8" hits \
+        "rg utf8" "rg hits" "rg/q" "bef utf8" "q/bef" "q sjis" "hits" "bef sjis" "q/bef"
     for search in "${SEARCHES[@]}"; do
         IFS='|' read -r -a kws <<<"$search"
         for dict in off on; do
@@ -85,11 +85,13 @@ run_corpus() { # label utf8-folder sjis-folder
                 T_SAME=MISSED
                 hu="$hu!"
             fi
-            local tu ts tr tb=- qb=-
+            local tu ts tr tb=- qb=- tbu=- qbu=-
             tu=$(median "$qu")
             tr=$(median "$rgcmd")
             ts=$(median "$qs")
             if [ -n "$BEFORE" ]; then
+                tbu=$(median "LC_ALL=C.UTF-8 $BEFORE $flags -d $u $(q "${kws[@]}")")
+                qbu=$(ratio "$tu" "$tbu")
                 tb=$(median "LC_ALL=C.UTF-8 $BEFORE $flags -d $s $(q "${kws[@]}")")
                 qb=$(ratio "$ts" "$tb")
                 awk -v a="$qb" 'BEGIN {exit !(a <= 1.05)}' ||
@@ -103,8 +105,8 @@ run_corpus() { # label utf8-folder sjis-folder
                 awk -v a="$r" 'BEGIN {exit !(a >= 2)}' ||
                     { T_RG2=MISSED; MISSES="$MISSES [$label on ${kws[*]}: rg/q ${r} < 2]"; }
             fi
-            printf '%-4s %-24s %8s %8s %8s %8s %7s %8s %8s %8s %7s\n' $dict "${kws[*]}" "$tu" \
-                "$hu" "$tr" "$rgh" "$r" "$ts" "$hs" "$tb" "$qb"
+            printf '%-4s %-24s %8s %8s %8s %8s %7s %8s %7s %8s %8s %8s %7s\n' $dict "${kws[*]}" \
+                "$tu" "$hu" "$tr" "$rgh" "$r" "$tbu" "$qbu" "$ts" "$hs" "$tb" "$qb"
         done
     done
 }
@@ -124,6 +126,7 @@ fi
 [ -n "$MISSES" ] && echo "  missed:$MISSES"
 echo "load at the end: $(load_now)"
 echo
-echo "Median of $RUNS runs, wall seconds. rg/q: how many times faster quelvra is on UTF-8; hits"
+echo "Median of $RUNS runs, wall seconds. rg/q: how many times faster quelvra is on UTF-8; q/bef:"
+echo "quelvra's time over the earlier build's on the same notes (below 1: faster now); hits"
 echo "marked ! differ between UTF-8, Shift-JIS or the reference routines. rg's hits may differ"
 echo "from quelvra's where rg's '.' takes a line's CR or its case rules differ."
