@@ -41,7 +41,19 @@ bool WellFormedUtf8(std::string_view bytes, bool cutOk) {
 
 } // namespace
 
-NoteKind DetectNoteKind(std::string_view head, bool wholeNote, EncodingChoice choice) {
+NoteKind KindAtFirstHighByte(std::string_view window, bool cutByNoteEnd) {
+    if (WellFormedUtf8(window, !cutByNoteEnd)) return {NoteEncoding::Utf8, 0};
+    return {};
+}
+
+std::uint64_t EncodingWindowEnd(std::uint64_t at, std::uint64_t available) {
+    const std::uint64_t blockEnd = (at / kEncodingBlock + 1) * kEncodingBlock;
+    return std::min({available, at + kEncodingWindow, blockEnd});
+}
+
+NoteKind DetectNoteKind(std::string_view head, bool wholeNote, EncodingChoice choice,
+                        bool* decided) {
+    if (decided) *decided = true;
     switch (choice) {
     case EncodingChoice::ShiftJis:
         return {};
@@ -56,18 +68,15 @@ NoteKind DetectNoteKind(std::string_view head, bool wholeNote, EncodingChoice ch
     if (StartsWith(head, kUtf8Mark)) return {NoteEncoding::Utf8, kUtf8Mark.size()};
     if (StartsWith(head, kUtf16LEMark)) return {NoteEncoding::Utf16LE, 2};
     if (StartsWith(head, kUtf16BEMark)) return {NoteEncoding::Utf16BE, 2};
-    if (head.size() > kEncodingPrefix) {
-        head = head.substr(0, kEncodingPrefix);
-        wholeNote = false;
-    }
     const auto high = std::find_if(head.begin(), head.end(),
                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (high == head.end()) return {};
+    if (high == head.end()) {
+        if (decided) *decided = wholeNote;
+        return {};
+    }
     const std::size_t from = static_cast<std::size_t>(high - head.begin());
-    const std::string_view window = head.substr(from, kEncodingWindow);
-    const bool cutByNoteEnd = wholeNote && from + window.size() == head.size();
-    if (WellFormedUtf8(window, !cutByNoteEnd)) return {NoteEncoding::Utf8, 0};
-    return {};
+    const std::size_t end = static_cast<std::size_t>(EncodingWindowEnd(from, head.size()));
+    return KindAtFirstHighByte(head.substr(from, end - from), wholeNote && end == head.size());
 }
 
 // ---- UTF-8 ---------------------------------------------------------------------------------
@@ -345,8 +354,7 @@ std::string NoteUtf8(std::string_view bytes, const NoteKind& kind) {
 } // namespace
 
 NoteKind NoteKindOf(std::string_view bytes, EncodingChoice choice) {
-    return DetectNoteKind(bytes.substr(0, kEncodingPrefix), bytes.size() <= kEncodingPrefix,
-                          choice);
+    return DetectNoteKind(bytes, true, choice);
 }
 
 NoteText DecodeNote(std::string_view bytes, EncodingChoice choice) {

@@ -46,20 +46,30 @@ struct NoteKind {
 };
 
 // The rule (Auto). A byte-order mark decides: EF BB BF UTF-8, FF FE UTF-16 little-endian, FE FF
-// UTF-16 big-endian. Without one, only the note's first kEncodingPrefix bytes (the first block
-// any reader reads) are looked at: pure ASCII there is Shift-JIS (it reads the same either way);
-// otherwise the kEncodingWindow bytes from the first byte above 0x7F on (fewer where the prefix
-// or the note ends) decide: UTF-8 when they are well-formed UTF-8 (a character cut off by the
-// window's end, not the note's, counts as well-formed), else Shift-JIS. A UTF-8 note with bytes
+// UTF-16 big-endian. Without one, the note's first byte above 0x7F decides, wherever it lies:
+// the kEncodingWindow bytes from it on (fewer where its block of kEncodingBlock bytes, counted
+// from the note's start, or the note ends) decide: UTF-8 when they are well-formed UTF-8 (a
+// character cut off by the window's end, not the note's, counts as well-formed), else
+// Shift-JIS. A note without such a byte is pure ASCII, which reads the same either way: it is
+// Shift-JIS. A reader searches the ASCII lines before that byte as they come and decides when
+// it reaches the byte's block, so that a note is still read once. A UTF-8 note with bytes
 // further on that are no UTF-8 is still UTF-8: those bytes read as kNoForm.
-constexpr std::size_t kEncodingPrefix = 102400;
+constexpr std::size_t kEncodingBlock = 102400;
 constexpr std::size_t kEncodingWindow = 4096;
 
-// The kind of a note whose first bytes are `head` (at least min(size, kEncodingPrefix) of them;
-// `wholeNote`: they are all of it). With a choice other than Auto: that encoding, a mark of it
-// skipped when there is one (UTF-16 without a mark is little-endian).
+// The kind of a note whose first bytes are `head` (`wholeNote`: they are all of it). With
+// `decided`: whether the head decides it; a head of pure ASCII does not, unless it is the whole
+// note (the note reads as Shift-JIS until KindAtFirstHighByte decides). With a choice other
+// than Auto: that encoding, a mark of it skipped when there is one (UTF-16 without a mark is
+// little-endian).
 NoteKind DetectNoteKind(std::string_view head, bool wholeNote,
-                        EncodingChoice choice = EncodingChoice::Auto);
+                        EncodingChoice choice = EncodingChoice::Auto, bool* decided = nullptr);
+// The kind of a note without a mark whose first byte above 0x7F begins `window`: the bytes
+// from it to where the rule's window ends (`cutByNoteEnd`: there the note ends).
+NoteKind KindAtFirstHighByte(std::string_view window, bool cutByNoteEnd);
+// Where the rule's window ends for a note's first byte above 0x7F at `at` (from the note's
+// start), when `available` bytes from the note's start are at hand.
+std::uint64_t EncodingWindowEnd(std::uint64_t at, std::uint64_t available);
 
 // The Shift-JIS character for a character that has none, and for bytes that are no character:
 // a two-byte code that code page 932 leaves unassigned.
@@ -125,7 +135,7 @@ struct NoteText {
     bool exact = true;
 };
 NoteText DecodeNote(std::string_view bytes, EncodingChoice choice = EncodingChoice::Auto);
-// The kind of a whole note (DetectNoteKind on its beginning).
+// The kind of a whole note (DetectNoteKind on all of it).
 NoteKind NoteKindOf(std::string_view bytes, EncodingChoice choice = EncodingChoice::Auto);
 // Shift-JIS text in a note's encoding, its mark first, each twin character spelled as the note
 // spells it; nullopt when a character of it has no Unicode form (bytes that are no Shift-JIS

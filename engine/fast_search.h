@@ -334,12 +334,21 @@ class Search {
     std::size_t exactUntil_ = 0;
 };
 
-// Searches a UTF-8 or UTF-16 note (fast_unicode.cpp) whose first `headBytes` bytes have been
-// read from `fd` into `buffer` (`expect`: the file's size): its Shift-JIS form is searched, and
-// lines are reported with both forms. Returns false, having reported nothing, when the note is
-// too large to hold.
+// Where the search of a UTF-8 or UTF-16 note begins: `bytes` of it are at the buffer's start
+// (the note's first block, or the rest of a note pure ASCII before them), `ended`: they reach
+// its end; `fileRead` bytes of the file have been read in all, and `lines` line breaks lie
+// before them.
+struct TUnicodeStart {
+    std::size_t bytes = 0;
+    bool ended = false;
+    std::uint64_t fileRead = 0;
+    std::int32_t lines = 0;
+};
+// Searches a UTF-8 or UTF-16 note (fast_unicode.cpp) read from `fd` (`expect`: the file's
+// size): its Shift-JIS form is searched, and lines are reported with both forms. Returns false,
+// having reported nothing, when the note is too large to hold.
 bool FastGrepUnicode(const TRE_DFA& dfa, int fd, std::uint64_t expect, cp932::NoteKind kind,
-                     std::size_t headBytes, TFastBuffer& buffer, const bool& cancel,
+                     const TUnicodeStart& start, TFastBuffer& buffer, const bool& cancel,
                      const std::function<void()>& pump,
                      const std::function<void(RE_LineInfo_t&)>& report);
 

@@ -21,21 +21,20 @@ constexpr std::size_t kPad = 3; // a line feed and two zero bytes after the data
 constexpr std::size_t kMaxSpellings = 4 * 64;
 
 // A note's text as UTF-8, a piece at a time: a UTF-8 note's bytes after its mark, a UTF-16 note's
-// converted; zero bytes read as spaces. The note's first `headBytes` bytes have been read to
-// `head`: a UTF-8 note's stay there (its first InPlace() bytes of text), a UTF-16 note's are
-// converted.
+// converted; zero bytes read as spaces. The bytes of `start` are at `head`: a UTF-8 note's stay
+// there (its first InPlace() bytes of text), a UTF-16 note's are converted.
 class TUnicodeText {
   public:
     TUnicodeText(int fd, std::uint64_t expect, cp932::NoteKind kind, unsigned char* head,
-                 std::size_t headBytes)
-        : fd_(fd), left_(expect > headBytes ? expect - headBytes : 0) {
+                 const TUnicodeStart& start)
+        : fd_(fd), left_(expect > start.fileRead ? expect - start.fileRead : 0) {
+        const std::size_t headBytes = start.bytes;
         const std::size_t mark = std::min(kind.markBytes, headBytes);
         if (kind.encoding == cp932::NoteEncoding::Utf8) {
             inPlace_ = headBytes - mark;
             if (mark > 0) std::memmove(head, head + mark, inPlace_);
             ZerosToSpaces(head, inPlace_);
-            // (A short first read was the whole note.)
-            ended_ = headBytes < kChunk;
+            ended_ = start.ended;
         } else {
             utf16_ =
                 std::make_unique<cp932::Utf16ToUtf8>(kind.encoding == cp932::NoteEncoding::Utf16BE);
@@ -99,12 +98,13 @@ class TUnicodeText {
 // search reports handed on with its own number and its UTF-8 text.
 class TUnicodeSearch {
   public:
+    // (`lines`: the line breaks before the text it is given.)
     TUnicodeSearch(const TRE_DFA& dfa, TFastBuffer& buffer, const bool& cancel,
                    const std::function<void()>& pump,
-                   const std::function<void(RE_LineInfo_t&)>& report)
+                   const std::function<void(RE_LineInfo_t&)>& report, std::int32_t lines)
         : dfa_(dfa), buffer_(buffer), memo_(*buffer.memo), cancel_(cancel), pump_(pump),
           report_(report), onHit_([this](RE_LineInfo_t& info) { Hit(info); }),
-          search_(dfa, *buffer.memo, cancel, pump, onHit_) {}
+          search_(dfa, *buffer.memo, cancel, pump, onHit_), breaks_(lines), linesBefore_(lines) {}
 
     bool Run(TUnicodeText& text, std::uint64_t expect);
 
@@ -182,6 +182,8 @@ class TUnicodeSearch {
     bool hasCR_ = false;
     std::size_t counted_ = 0;
     std::int32_t breaks_ = 0;
+    // The note's lines before its text that this search is given.
+    std::int32_t linesBefore_ = 0;
     // Shift-JIS text handed to the search so far, and its lines before this piece's.
     std::size_t formBytes_ = 0;
     std::int32_t formLines_ = 0;
@@ -401,13 +403,14 @@ void TUnicodeSearch::Whole(const unsigned char* d, std::size_t n) {
     formBytes_ += formSize;
     counted_ = 0;
     CountTo(d, n);
-    formLines_ = breaks_;
+    formLines_ = breaks_ - linesBefore_;
 }
 
 void TUnicodeSearch::Hit(RE_LineInfo_t& info) {
     std::size_t start, end;
     if (whole_) {
         // The search reports lines in their order: walk on to the one it names.
+        info.LineNo += linesBefore_;
         for (; walkLine_ < info.LineNo; ++walkLine_)
             walkAt_ = NextLine(walkAt_);
         start = walkAt_;
@@ -426,11 +429,11 @@ void TUnicodeSearch::Hit(RE_LineInfo_t& info) {
 } // namespace
 
 bool FastGrepUnicode(const TRE_DFA& dfa, int fd, std::uint64_t expect, cp932::NoteKind kind,
-                     std::size_t headBytes, TFastBuffer& buffer, const bool& cancel,
+                     const TUnicodeStart& start, TFastBuffer& buffer, const bool& cancel,
                      const std::function<void()>& pump,
                      const std::function<void(RE_LineInfo_t&)>& report) {
-    TUnicodeText text(fd, expect, kind, buffer.Reserve(headBytes + kPad, headBytes), headBytes);
-    TUnicodeSearch search(dfa, buffer, cancel, pump, report);
+    TUnicodeText text(fd, expect, kind, buffer.Reserve(start.bytes + kPad, start.bytes), start);
+    TUnicodeSearch search(dfa, buffer, cancel, pump, report, start.lines);
     return search.Run(text, expect);
 }
 

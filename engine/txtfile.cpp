@@ -126,6 +126,7 @@ void TTxtFile::ReadBlock(bool first) {
             std::ungetc(next, file_);
         }
     }
+    if (undecided_ && !first) DecideAtFirstHighByte();
     if (eof_) {
         // The last line always ends with a line break.
         if (buf_[valid_ - 1] != '\n') buf_[valid_++] = '\n';
@@ -144,10 +145,12 @@ std::size_t TTxtFile::ReadFirst(unsigned char* at) {
     if (std::ferror(file_)) return 0;
     const int next = std::fgetc(file_);
     if (next != EOF) std::ungetc(next, file_);
+    bool decided = true;
     const cp932::NoteKind kind =
         cp932::DetectNoteKind(std::string_view(reinterpret_cast<const char*>(at), n),
-                              next == EOF && !std::ferror(file_), choice_);
+                              next == EOF && !std::ferror(file_), choice_, &decided);
     unicode_ = kind.Unicode();
+    undecided_ = !decided;
     const std::size_t mark = std::min(kind.markBytes, n);
     if (kind.encoding == cp932::NoteEncoding::Utf8) {
         std::memmove(at, at + mark, n - mark);
@@ -157,6 +160,21 @@ std::size_t TTxtFile::ReadFirst(unsigned char* at) {
     utf16_ = std::make_unique<cp932::Utf16ToUtf8>(kind.encoding == cp932::NoteEncoding::Utf16BE);
     rawLeft_.assign(reinterpret_cast<const char*>(at) + mark, n - mark);
     return ReadUtf16(at);
+}
+
+// A note pure ASCII so far, in the block just read: its first byte above 0x7F, if it has one,
+// decides by the bytes from it on within the block (the lines before read the same either way).
+void TTxtFile::DecideAtFirstHighByte() {
+    for (std::size_t i = 0; i < valid_; ++i)
+        if (buf_[i] >= 0x80) {
+            const auto end = static_cast<std::size_t>(cp932::EncodingWindowEnd(i, valid_));
+            unicode_ = cp932::KindAtFirstHighByte(
+                           std::string_view(reinterpret_cast<const char*>(buf_) + i, end - i),
+                           eof_ && end == valid_)
+                           .Unicode();
+            undecided_ = false;
+            return;
+        }
 }
 
 // Converts a UTF-16 note's bytes until `want` bytes of text wait (or the note has ended).

@@ -35,7 +35,8 @@ class TTxtFile {
     // Opens `fileName` (Shift-JIS, "/" separators) read-only and reads the first block.
     // EFileNotFound when it cannot be opened, EEndOfFile when it is empty, EGrepCancel when
     // `cancel` is found set after the first block. `pump` (may be empty) runs the host's events.
-    // The first block decides the note's encoding (see cp932::DetectNoteKind): a UTF-8 or
+    // The note's encoding is decided by its first block, or by the first block with a byte
+    // above 0x7F when the blocks before are pure ASCII (see cp932::DetectNoteKind): a UTF-8 or
     // UTF-16 note is read as UTF-8 text (a UTF-16 one converted block by block), its characters
     // decoded into the codes of their Shift-JIS forms.
     TTxtFile(const std::string& fileName, const bool& cancel, const std::function<void()>& pump,
@@ -82,6 +83,7 @@ class TTxtFile {
     unsigned char ConsumeMatch();
     void PumpAndTestCancel();
     std::size_t ReadFirst(unsigned char* at);
+    void DecideAtFirstHighByte();
     std::size_t ReadUtf16(unsigned char* at);
     void ConvertUtf16(std::size_t want);
     std::uint16_t Utf8Rest(unsigned char lead, bool lineCursor);
@@ -89,6 +91,8 @@ class TTxtFile {
     std::string fileName_;
     cp932::EncodingChoice choice_;
     bool unicode_ = false;
+    // The note has been pure ASCII so far: the block with its first byte above 0x7F decides.
+    bool undecided_ = false;
     // A UTF-16 note: its decoder, the raw bytes read and not yet converted, the text converted
     // and not yet in a block, and whether the raw bytes have all been read.
     std::unique_ptr<cp932::Utf16ToUtf8> utf16_;

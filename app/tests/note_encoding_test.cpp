@@ -43,7 +43,7 @@ std::string Utf16(const std::string& utf8, bool bigEndian) {
 TEST(NoteEncoding, DetectedFromTheMarkElseFromWellFormedUtf8NearTheBeginning) {
     const std::string utf8 = "東京タワー ソ表能ポ";
     const std::string cut = std::string("ab東").substr(0, 4); // 東 cut after its first byte
-    const std::string asciiBlock(cp932::kEncodingPrefix, 'a');
+    const std::string asciiBlock(cp932::kEncodingBlock, 'a');
     struct Case {
         const char* what;
         std::string head;
@@ -74,10 +74,36 @@ TEST(NoteEncoding, DetectedFromTheMarkElseFromWellFormedUtf8NearTheBeginning) {
         {"UTF-8, an invalid byte within the window", "東x\xFF", true, {}},
         {"a character cut by the note's end", cut, true, {}},
         {"a character cut by the end of what was read", cut, false, {NoteEncoding::Utf8, 0}},
-        {"ASCII as far as the beginning is looked at", asciiBlock + utf8, false, {}},
+        {"UTF-8 after a block of ASCII", asciiBlock + utf8, false, {NoteEncoding::Utf8, 0}},
+        {"Shift-JIS after a block of ASCII", asciiBlock + J("東京"), false, {}},
+        // The window ends with the block of the first byte above 0x7F: 東's last byte and the
+        // invalid one after it lie in the next block.
+        {"a character cut by its block's end",
+         asciiBlock.substr(2) + "東\xFF" + std::string(100, 'x'),
+         true,
+         {NoteEncoding::Utf8, 0}},
+        {"ill-formed within the block", asciiBlock.substr(5) + "東\xFF", true, {}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(cp932::DetectNoteKind(c.head, c.whole), c.kind) << c.what;
+        if (c.whole) {
+            EXPECT_EQ(cp932::NoteKindOf(c.head), c.kind) << c.what;
+        }
+    }
+    // Pure ASCII decides only as a whole note; a later first byte above 0x7F decides by the
+    // bytes from it on.
+    bool decided = true;
+    EXPECT_EQ(cp932::DetectNoteKind(asciiBlock, false, EncodingChoice::Auto, &decided), NoteKind{});
+    EXPECT_FALSE(decided);
+    EXPECT_EQ(cp932::DetectNoteKind(asciiBlock, true, EncodingChoice::Auto, &decided), NoteKind{});
+    EXPECT_TRUE(decided);
+    EXPECT_EQ(cp932::KindAtFirstHighByte(utf8, false), (NoteKind{NoteEncoding::Utf8, 0}));
+    EXPECT_EQ(cp932::KindAtFirstHighByte(cut.substr(2), false), (NoteKind{NoteEncoding::Utf8, 0}));
+    EXPECT_EQ(cp932::KindAtFirstHighByte(cut.substr(2), true), NoteKind{});
+    EXPECT_EQ(cp932::KindAtFirstHighByte(J("東京"), false), NoteKind{});
+    EXPECT_EQ(cp932::EncodingWindowEnd(10, 1000000), 10 + cp932::kEncodingWindow);
+    EXPECT_EQ(cp932::EncodingWindowEnd(cp932::kEncodingBlock - 2, 1000000), cp932::kEncodingBlock);
+    EXPECT_EQ(cp932::EncodingWindowEnd(10, 100), 100u);
 }
 
 TEST(NoteEncoding, AChosenEncodingOverridesTheRule) {

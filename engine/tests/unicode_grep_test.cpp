@@ -206,4 +206,66 @@ TEST_F(UnicodeNotes, CharactersShiftJisLacksMatchNoKeyword) {
     }
 }
 
+// A note whose first byte above 0x7F comes blocks after its start (a log with a long ASCII
+// head): that byte decides, and the lines before it are found as in any other note. Each note
+// is searched beside its all-Shift-JIS twin, by the reference routines and the fast search,
+// with the byte just before a block's end, far into the note, and with a tail that is
+// Shift-JIS or that is no UTF-8 within the rule's window.
+TEST_F(UnicodeNotes, TheFirstByteAboveAsciiDecidesWhereverItLies) {
+    const std::size_t block = TTxtFile::BlockSize;
+    const auto ascii = [](std::size_t bytes, const char* lineEnd) {
+        std::string s;
+        for (int i = 0; s.size() < bytes; ++i)
+            s += "ascii abc " + std::to_string(i) + lineEnd;
+        return s.substr(0, bytes);
+    };
+    const std::string tail = "東京 abc ソ表\nとうきょう\r\nabc ﾄｳｷｮｳ 能\n";
+    struct Case {
+        const char* what;
+        std::string head;       // pure ASCII
+        bool utf8;              // the rest is UTF-8 (else its Shift-JIS twin)
+        std::string after = {}; // after the rest, as it is in both
+    } cases[] = {
+        {"UTF-8 after two blocks", ascii(2 * block + 7, "\n"), true},
+        {"UTF-8 after CR line ends", ascii(block + 300, "\r"), true},
+        {"UTF-8 with its first byte at a block's end", ascii(3 * block - 1, "\n"), true},
+        {"Shift-JIS after two blocks", ascii(2 * block + 7, "\r\n"), false},
+        {"UTF-8, then bytes no UTF-8 within the window", ascii(block + 10, "\n"), true, "x\xFF\n"},
+    };
+    const std::vector<std::vector<std::string>> queries = {
+        {J("東京")}, {"abc"}, {J("トウキョウ")}, {"abc", J("能")}, {J("ソ.")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string utf8 = c.head + tail + c.after;
+        const std::string sjis = c.head + J(tail.c_str()) + c.after;
+        const std::string& note = c.utf8 ? utf8 : sjis;
+        // Shift-JIS unless the rule's window from the first byte above 0x7F is UTF-8.
+        const bool readAsUtf8 = cp932::NoteKindOf(note).Unicode();
+        EXPECT_EQ(readAsUtf8, c.utf8 && c.after.empty());
+        for (const auto& keywords : queries)
+            for (const bool widen : {true, false}) {
+                grep_.SetUseFuzzyCharDic(widen);
+                grep_.SetRegExp(engine::ComposePattern(keywords));
+                const std::vector<Hit> twin =
+                    Run(readAsUtf8 ? sjis : note, true, EncodingChoice::ShiftJis);
+                for (const bool reference : {true, false}) {
+                    std::vector<Hit> hits = Run(note, reference, EncodingChoice::Auto);
+                    // (An ASCII line reads the same either way; a UTF-8 one also comes as the
+                    // note spells it.)
+                    for (Hit& h : hits) {
+                        if (!h.utf8.empty()) {
+                            EXPECT_EQ(h.line, J(h.utf8.c_str()));
+                        }
+                        h.utf8.clear();
+                    }
+                    EXPECT_EQ(hits, twin) << "reference " << reference << " widening " << widen
+                                          << " first " << cp932::ToUtf8(keywords[0]);
+                    if (readAsUtf8 && widen && keywords[0] == J("東京")) {
+                        EXPECT_FALSE(hits.empty());
+                    }
+                }
+            }
+    }
+}
+
 } // namespace
